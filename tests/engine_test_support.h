@@ -1,0 +1,133 @@
+#pragma once
+
+// Shared pieces of the engine tests: a fake main window on a manual UI
+// bridge, and a gate that holds an effect routine until the test opens it.
+
+#include "engine/effect_api.h"
+#include "engine/effect_runtime.h"
+#include "engine/headless_host.h"
+#include "engine/image_history.h"
+#include "gfx/surface.h"
+#include "platform/tick.h"
+#include "platform/ui_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace pqtest {
+
+// The main window as the engine sees it, with a real history.
+class FakeHost : public pq::HeadlessHost {
+public:
+    FakeHost() { History = &history; }
+
+    pq::TImageHistory history;
+    std::function<void(const QString&)> onMessage;
+    std::function<void(int)> onEffectNumber;
+    QString busyName = QStringLiteral("Cartoon");
+
+    void ShowMessage(const QString& text) override
+    {
+        HeadlessHost::ShowMessage(text);
+        if (onMessage)
+            onMessage(text);
+    }
+    void SetFCurrentEffectNumber(int number) override
+    {
+        HeadlessHost::SetFCurrentEffectNumber(number);
+        if (onEffectNumber)
+            onEffectNumber(number);
+    }
+    QString GetEffectName(int) const override { return busyName; }
+};
+
+// Holds a routine at enterAndWait() until open(); a cancelled run leaves by
+// EAbort from the CheckCancellation inside the wait.
+class Gate {
+public:
+    // checkCancel false: the wait ignores cancellation.
+    void enterAndWait(bool checkCancel = true)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            entered_ = true;
+        }
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (open_)
+                    return;
+            }
+            if (checkCancel)
+                pq::CheckCancellation();
+            platform::sleepMs(1);
+        }
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    bool entered()
+    {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+
+private:
+    std::mutex mutex_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+gfx::Image solidImage(int w, int h, const QColor& color);
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bridge = std::make_shared<platform::ManualUiBridge>();
+        platform::setUiBridge(bridge);
+        host = std::make_unique<FakeHost>();
+        pq::setEngineHost(host.get());
+    }
+
+    void TearDown() override
+    {
+        pq::AbortProcessing();
+        host->Shared->Cancel.request();
+        host->Shared->FPreviewGeneration++;
+        EXPECT_TRUE(waitIdle()) << "effect workers did not end";
+        host->history.WaitForEncoding();
+        pq::setEngineHost(nullptr);
+        host.reset();
+        platform::setTickSource({});
+        platform::setUiBridge(nullptr);
+        bridge.reset();
+    }
+
+    // Pumps UI calls until no ProcessEffect worker is left.
+    bool waitIdle(int timeoutMs = 10000)
+    {
+        return bridge->pumpUntil([] { return pq::EffectWorkerCount() == 0; }, timeoutMs);
+    }
+
+    bool pumpUntil(const std::function<bool()>& pred) { return bridge->pumpUntil(pred, 10000); }
+
+    void loadDocument(const gfx::Image& image)
+    {
+        host->Image = image;
+        host->SourceImage = image;
+    }
+
+    std::shared_ptr<platform::ManualUiBridge> bridge;
+    std::unique_ptr<FakeHost> host;
+};
+
+} // namespace pqtest
