@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -282,6 +283,15 @@ void LUTSelector::cancel()
 
 bool LUTSelector::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter on a focused button presses that button (Cancel, Load from
+    // disk...); elsewhere in the panel it selects. Esc cancels everywhere.
+    if (auto* button = qobject_cast<QAbstractButton*>(watched); button && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            button->click();
+            return true;
+        }
+    }
     if (HandleSelectorKeys(event, [this] { cancel(); }, [this] { select(); }))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -55,6 +55,10 @@ TEST(LUTSelector, EveryWayOutEndsThePanelOnce)
         {"the close button", [](pq::LUTSelector& s) { s.closeButton->click(); }, false},
         {"Esc on the list", [](pq::LUTSelector& s) { Press(s.lutList, Qt::Key_Escape); }, false},
         {"Esc on Select", [](pq::LUTSelector& s) { Press(s.selectButton, Qt::Key_Escape); }, false},
+        // Enter on a focused button presses that button.
+        {"Enter on Select", [](pq::LUTSelector& s) { Press(s.selectButton, Qt::Key_Return); }, true},
+        {"Enter on Cancel", [](pq::LUTSelector& s) { Press(s.cancelButton, Qt::Key_Return); }, false},
+        {"Enter on the close button", [](pq::LUTSelector& s) { Press(s.closeButton, Qt::Key_Enter); }, false},
     };
     for (const Case& c : cases) {
         pq::LUTSelector selector;

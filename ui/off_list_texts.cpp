@@ -1,7 +1,7 @@
 // Texts shown by the interface that the language lists do not hold: the
 // edit menu of text fields, the script picker's prompt, the interface size
-// entry, the print window's PDF printer and its messages, and why a loaded
-// brush sheet cannot be used.
+// entry, the print window's PDF printer and its messages, why a loaded
+// brush sheet cannot be used and the script editor's question before edits go.
 #include "ui/off_list_texts.h"
 
 namespace pq {
@@ -101,6 +101,14 @@ constexpr OffListText kTexts[] = {
       "немає придатного пензля. Кожне зображення — один пензель, масштабований під клітинку 256 × 256, а цей "
       "ефект бере лише пензлі, фарба яких перетинає середину клітинки. Кілька пензлів на одному зображенні дають "
       "один пензель: дайте кожному пензлю окреме зображення."}},
+    // The script editor's question before a picked script replaces edits.
+    {"Load \"%1\" and discard them?",
+     {"加载“%1”并放弃这些更改？", "\"%1\" laden und sie verwerfen?", "¿Cargar «%1» y descartarlos?",
+      "Charger «\u00A0%1\u00A0» et les abandonner\u00A0?", "Caricare \"%1\" e scartarle?",
+      "「%1」を読み込んで変更を破棄しますか？", "\"%1\"을(를) 불러오고 변경 내용을 버리시겠습니까?",
+      "\"%1\" laden en ze verwerpen?", "Wczytać „%1” i porzucić je?", "Carregar \"%1\" e descartá-las?",
+      "Загрузить «%1» и отменить их?", "\"%1\" yüklensin ve değişiklikler atılsın mı?",
+      "Завантажити «%1» і відкинути їх?"}},
     {"no usable brush: every brush picture is fully transparent.",
      {"没有可用的画笔：每张画笔图片都是完全透明的。",
       "kein verwendbarer Pinsel: Jedes Pinselbild ist vollständig transparent.",

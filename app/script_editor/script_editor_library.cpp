@@ -195,7 +195,7 @@ void ScriptEditor::loadScript(int index)
     const ScriptEntry& entry = scripts_[size_t(index)];
     if (edited() && askYesNo &&
         !askYesNo(Translate(QStringLiteral("There are unsaved changes.")) + u'\n' +
-                  QStringLiteral("Load \"%1\" and discard them?").arg(entry.name))) {
+                  Translate(QStringLiteral("Load \"%1\" and discard them?")).arg(entry.name))) {
         // The list keeps naming the script the text came from.
         showLoaded();
         return;
