@@ -101,7 +101,7 @@ bool SplashArt::complete() const
 SplashArt LoadSplashArt()
 {
     SplashArt art;
-    const platform::ZipArchive archive = platform::ZipArchive::openBytes(platform::EmbeddedResource(QStringLiteral("PASTELLOQUIN_SPLASH")));
+    const platform::ZipArchive archive = platform::ZipArchive::openBuiltIn(platform::EmbeddedResource(QStringLiteral("PASTELLOQUIN_SPLASH")));
     if (!archive.isOpen())
         return art;
     art.background = Member(archive, "SplashBackground.png");

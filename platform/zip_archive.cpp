@@ -52,6 +52,16 @@ ZipArchive ZipArchive::openFile(const QString& path, QString* error, qint64 maxB
 
 ZipArchive ZipArchive::openBytes(const QByteArray& bytes, QString* error)
 {
+    return open(bytes, true, error);
+}
+
+ZipArchive ZipArchive::openBuiltIn(const QByteArray& bytes, QString* error)
+{
+    return open(bytes, false, error);
+}
+
+ZipArchive ZipArchive::open(const QByteArray& bytes, bool copy, QString* error)
+{
     ZipArchive result;
     // libzip takes an empty source for a new, empty archive.
     if (bytes.isEmpty()) {
@@ -60,7 +70,8 @@ ZipArchive ZipArchive::openBytes(const QByteArray& bytes, QString* error)
     }
     auto impl = std::make_unique<Impl>();
     impl->data = bytes;
-    impl->data.detach();
+    if (copy)
+        impl->data.detach();
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(impl->data.constData(), static_cast<zip_uint64_t>(impl->data.size()), 0, &err);

@@ -25,6 +25,8 @@ public:
     static ZipArchive openFile(const QString& path, QString* error = nullptr, qint64 maxBytes = kDefaultFileLimit);
     // The bytes are copied; the archive does not depend on the caller's buffer.
     static ZipArchive openBytes(const QByteArray& bytes, QString* error = nullptr);
+    // Built-in data that lives as long as the program: read in place.
+    static ZipArchive openBuiltIn(const QByteArray& bytes, QString* error = nullptr);
 
     bool isOpen() const;
     // Entry names in archive order (folder entries included, ending in '/').
@@ -40,6 +42,7 @@ public:
     QByteArray readIndex(int index, QString* error = nullptr, qint64 limit = kDefaultEntryLimit) const;
 
 private:
+    static ZipArchive open(const QByteArray& bytes, bool copy, QString* error);
     QByteArray readIndexOrThrow(int index, QString* error, qint64 limit) const;
 
     struct Impl;

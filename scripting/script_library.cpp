@@ -55,7 +55,7 @@ std::vector<ScriptEntry> ScriptsFromArchive(const platform::ZipArchive& archive,
 std::vector<ScriptEntry> LoadBuiltInScripts()
 {
     const platform::ZipArchive archive =
-        platform::ZipArchive::openBytes(platform::EmbeddedResource(QStringLiteral("PASTELLOQUIN_SCRIPTS")));
+        platform::ZipArchive::openBuiltIn(platform::EmbeddedResource(QStringLiteral("PASTELLOQUIN_SCRIPTS")));
     return ScriptsFromArchive(archive, true);
 }
 

@@ -121,6 +121,13 @@ TEST(ZipArchive, OpensFilesAndOwnsItsBytes)
     platform::ZipArchive moved = std::move(fromBytes);
     EXPECT_EQ(moved.read(QStringLiteral("data/noise.bin")), Noise(5000, 1));
 
+    // Built-in data is read where it lies, raw bytes included.
+    const QByteArray kept = BuildArchive(SampleEntries());
+    const platform::ZipArchive builtIn =
+        platform::ZipArchive::openBuiltIn(QByteArray::fromRawData(kept.constData(), kept.size()));
+    ASSERT_TRUE(builtIn.isOpen());
+    EXPECT_EQ(builtIn.read(QStringLiteral("data/words.txt")), Text(100000));
+
     error.clear();
     EXPECT_FALSE(platform::ZipArchive::openFile(dir.filePath(QStringLiteral("missing.zip")), &error).isOpen());
     EXPECT_FALSE(error.isEmpty());

@@ -20,7 +20,7 @@ bool ForEachEmbeddedLUT(const std::function<bool(const platform::ZipArchive&, in
     const QByteArray bytes = platform::EmbeddedResource(kEmbeddedLUTResource);
     if (bytes.isEmpty())
         return false;
-    const platform::ZipArchive zip = platform::ZipArchive::openBytes(bytes);
+    const platform::ZipArchive zip = platform::ZipArchive::openBuiltIn(bytes);
     if (!zip.isOpen())
         return false;
     const QStringList names = zip.names();

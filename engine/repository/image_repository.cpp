@@ -184,7 +184,7 @@ BuiltInImages DecodeBuiltInImagesOrThrow()
     BuiltInImages result;
     const QByteArray images = platform::EmbeddedResource(QString::fromLatin1(kImagesResource));
     if (!images.isEmpty()) {
-        const platform::ZipArchive zip = platform::ZipArchive::openBytes(images);
+        const platform::ZipArchive zip = platform::ZipArchive::openBuiltIn(images);
         if (zip.isOpen()) {
             result.archiveFound = true;
             QStringList names = ArchiveImageNames();
@@ -195,7 +195,7 @@ BuiltInImages DecodeBuiltInImagesOrThrow()
     }
     const QByteArray form = platform::EmbeddedResource(QString::fromLatin1(kFormResource));
     if (!form.isEmpty()) {
-        const platform::ZipArchive zip = platform::ZipArchive::openBytes(form);
+        const platform::ZipArchive zip = platform::ZipArchive::openBuiltIn(form);
         if (zip.isOpen())
             result.form = DecodeMembers(zip, FormImageNames(), QStringLiteral(".png"), false, result.shortOfMemory);
     }
@@ -237,7 +237,7 @@ gfx::Image DecodeMember(const char* resource, const QString& member)
     gfx::Image image;
     ShortOfMemory([&] {
         const platform::ZipArchive zip =
-            platform::ZipArchive::openBytes(platform::EmbeddedResource(QString::fromLatin1(resource)));
+            platform::ZipArchive::openBuiltIn(platform::EmbeddedResource(QString::fromLatin1(resource)));
         if (!zip.isOpen())
             return;
         const QByteArray bytes = zip.read(member);
@@ -449,7 +449,7 @@ void ImageRepository::loadEmbeddedImages()
     BuiltInImages images;
     const QByteArray bytes = platform::EmbeddedResource(QString::fromLatin1(kImagesResource));
     if (!bytes.isEmpty()) {
-        const platform::ZipArchive zip = platform::ZipArchive::openBytes(bytes);
+        const platform::ZipArchive zip = platform::ZipArchive::openBuiltIn(bytes);
         if (zip.isOpen()) {
             images.archiveFound = true;
             QStringList names = ArchiveImageNames();
