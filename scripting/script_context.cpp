@@ -19,31 +19,39 @@ int RoundSetting(float value)
 ScriptContext BuildScriptContext(ImageRepository& repository, const ScriptContextChoices& choices)
 {
     ScriptContext context;
-    repository.ensureLists();
+    ImageRepository* const store = &repository;
+    // Tools decode a material when the run first reads it; the window has
+    // its lists decoded and hands the run what it shows.
+    const bool onDemand = repository.listsPending();
     const gfx::Image selectedFrame = repository.sharedImage(&ImageRepository::selectedFrame);
     if (!selectedFrame.isNull())
         context.frames.push_back(selectedFrame);
-    for (const NamedImage& item : repository.frameList)
-        if (!item.image.isNull())
-            context.frames.push_back(item.image);
+    for (size_t i = 0; i < repository.frameList.size(); ++i) {
+        if (onDemand)
+            context.frames.emplace_back([store, i] { return store->frameImage(i); });
+        else if (!repository.frameList[i].image.isNull())
+            context.frames.push_back(repository.frameList[i].image);
+    }
     context.frameMarginSize = RoundSetting(choices.frameSize);
     context.frameMarginColor = choices.frameColor;
     if (!choices.storedTexture.isNull())
         context.textures.push_back(choices.storedTexture);
-    for (const NamedImage& item : repository.textureList)
-        if (!item.image.isNull())
-            context.textures.push_back(item.image);
+    for (size_t i = 0; i < repository.textureList.size(); ++i) {
+        if (onDemand)
+            context.textures.emplace_back([store, i] { return store->textureImage(i); });
+        else if (!repository.textureList[i].image.isNull())
+            context.textures.push_back(repository.textureList[i].image);
+    }
     context.textureStrength = RoundSetting(choices.textureStrength);
     context.textureScale = choices.textureScale;
-    context.brushAtlas = repository.sharedImage(&ImageRepository::templateMatchingBrushes);
+    context.brushAtlas = LazyImage(
+        [store] { return store->sharedImage(&ImageRepository::templateMatchingBrushes); });
     return context;
 }
 
 gfx::Image StartupTexture(ImageRepository& repository)
 {
-    repository.ensureLists();
-    const std::vector<NamedImage>& textures = repository.textureList;
-    return textures.size() > 1 ? textures[1].image : gfx::Image();
+    return repository.textureList.size() > 1 ? repository.textureImage(1) : gfx::Image();
 }
 
 } // namespace pq

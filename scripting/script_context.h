@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/repository/lazy_image.h"
 #include "gfx/image.h"
 
 #include <QRgb>
@@ -15,16 +16,16 @@ class ImageRepository;
 struct ScriptContext {
     // Frame images: the current frame first (when there is one), then the
     // repository's list; "#0" is the first of them.
-    std::vector<gfx::Image> frames;
+    std::vector<LazyImage> frames;
     int frameMarginSize = 20;
     QRgb frameMarginColor = 0xFFFFFFFF; // also the brushstroke border's colour
     // Texture images: the stored texture first (when there is one), then the
     // repository's list.
-    std::vector<gfx::Image> textures;
+    std::vector<LazyImage> textures;
     int textureStrength = 50;
     float textureScale = 1.0f;
     // The template-matching atlas of the brushstroke border; null when none.
-    gfx::Image brushAtlas;
+    LazyImage brushAtlas;
 };
 
 // The window's choices a context is built from.
@@ -38,7 +39,9 @@ struct ScriptContextChoices {
 
 // The context of a run: the repository's current frame and lists (their
 // non-empty images, in list order) and atlas, with the window's stored
-// texture and defaults (sizes rounded, halves to even). UI thread.
+// texture and defaults (sizes rounded, halves to even). UI thread. In
+// on-demand start-up (tools) the pictures are decoded when the run first
+// uses them, and every list entry keeps its place.
 ScriptContext BuildScriptContext(ImageRepository& repository, const ScriptContextChoices& choices);
 
 // The stored texture of a freshly started program: the second entry of the

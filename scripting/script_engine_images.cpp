@@ -22,7 +22,7 @@ namespace {
 // The item of a TEXTURE or FRAME: a negative number is item 0. Raises the
 // command's failures for an empty list, an item past its end and an empty
 // image.
-const gfx::Image& ContextItem(const std::vector<gfx::Image>& items, int index, const char* noneLoaded,
+const gfx::Image& ContextItem(const std::vector<LazyImage>& items, int index, const char* noneLoaded,
                               const char* what)
 {
     const int item = std::max(index, 0);
@@ -33,7 +33,7 @@ const gfx::Image& ContextItem(const std::vector<gfx::Image>& items, int index, c
                                 .arg(QLatin1String(what))
                                 .arg(item)
                                 .arg(items.size()));
-    const gfx::Image& image = items[size_t(item)];
+    const gfx::Image& image = items[size_t(item)].image();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw ScriptFailure(QStringLiteral("%1 #%2 is empty").arg(QLatin1String(what)).arg(item));
     return image;
@@ -95,7 +95,7 @@ void ScriptEngine::doBrushstrokesFrame(const ScriptCommand& c)
     const int brush = std::clamp(c.frameBrushSize, 10, 200);
     CheckScriptSurfaceSize(int64_t(working_.width()) + 2 * int64_t(width),
                            int64_t(working_.height()) + 2 * int64_t(width));
-    const gfx::Image framed = ApplyBrushstrokesFrame(working_, context_.brushAtlas, color, width, brush);
+    const gfx::Image framed = ApplyBrushstrokesFrame(working_, context_.brushAtlas.image(), color, width, brush);
     if (framed.isNull())
         FailSurface(working_.width() + 2 * width, working_.height() + 2 * width);
     working_ = framed;

@@ -261,6 +261,13 @@ TEST_F(Gallery, TheStripShowsThroughTheRoundCornersAndAfterTheLastTile)
     ASSERT_NE(tile, nullptr);
     // The window lays the strip out once its resize is served.
     ASSERT_TRUE(ProcessUntil([&] { return strip().tileScroll->viewport()->width() > pq::GalleryTile::kRowWidth + 20; }));
+    // An open strip's tiles follow the window's width both ways.
+    const int wide = strip().tileScroll->viewport()->width();
+    window->resize(1100, 900);
+    ASSERT_TRUE(ProcessUntil([&] { return strip().tileScroll->viewport()->width() == wide - 300; }))
+        << strip().tileScroll->viewport()->width() << " after " << wide;
+    window->resize(1400, 900);
+    ASSERT_TRUE(ProcessUntil([&] { return strip().tileScroll->viewport()->width() == wide; }));
     const QImage shot = window->grab().toImage();
     const auto at = [&](QWidget* w, QPoint p) { return shot.pixel(w->mapTo(window.get(), p)); };
     // The strip's own colour, beside the add button.

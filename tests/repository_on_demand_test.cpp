@@ -4,6 +4,7 @@
 #include "catalogue/effect_catalogue.h"
 #include "engine/repository/image_repository.h"
 #include "engine_test_support.h"
+#include "scripting/script_context.h"
 #include "image_compare.h"
 
 #include <thread>
@@ -83,6 +84,33 @@ TEST_F(OnDemandMaterials, ListsComeWholeOnTheirFirstUse)
         EXPECT_FALSE(item.image.isNull()) << item.name.toStdString();
     repository.ensureLists();
     EXPECT_EQ(ImageRepository::decodedCount() - before, lists) << "once";
+}
+
+// A script run's context decodes a frame, a texture or the atlas only when
+// the run reads it, each once however often; every list entry keeps its
+// place, and the start-up texture costs one decode.
+TEST_F(OnDemandMaterials, AScriptContextDecodesWhatTheRunReads)
+{
+    ImageRepository& repository = pq::Repository();
+    const int before = ImageRepository::decodedCount();
+    pq::ScriptContextChoices choices;
+    choices.storedTexture = pq::StartupTexture(repository);
+    EXPECT_EQ(ImageRepository::decodedCount() - before, 1) << "the start-up texture";
+    const pq::ScriptContext context = pq::BuildScriptContext(repository, choices);
+    const int built = ImageRepository::decodedCount();
+    EXPECT_EQ(built - before, 2) << "the start-up texture and the selected frame";
+    ASSERT_EQ(context.frames.size(), repository.frameList.size() + 1);
+    ASSERT_EQ(context.textures.size(), repository.textureList.size() + 1);
+    EXPECT_TRUE(context.textures[2].image().sameAs(choices.storedTexture)) << "the list's second entry, decoded before";
+    EXPECT_EQ(ImageRepository::decodedCount(), built);
+    const gfx::Image last = context.frames.back().image();
+    EXPECT_FALSE(last.isNull());
+    EXPECT_EQ(ImageRepository::decodedCount() - built, 1);
+    EXPECT_TRUE(context.frames.back().image().sameAs(last));
+    EXPECT_TRUE(repository.frameImage(repository.frameList.size() - 1).sameAs(last)) << "kept in the list";
+    EXPECT_FALSE(context.brushAtlas.isNull());
+    EXPECT_EQ(ImageRepository::decodedCount() - built, 2) << "each once";
+    EXPECT_TRUE(repository.textureImage(repository.textureList.size()).isNull()) << "past the list's end";
 }
 
 TEST_F(OnDemandMaterials, AFullStartUpLeavesNothingToDecode)

@@ -72,6 +72,12 @@ void GalleryStrip::setExpanded(bool expanded)
     update();
 }
 
+// The tiles take the strip's whole room whenever the window changes size.
+void GalleryStrip::resizeEvent(QResizeEvent*)
+{
+    tileArea->setGeometry(rect());
+}
+
 void GalleryStrip::paintEvent(QPaintEvent*)
 {
     const UiPalette& palette = CurrentPalette();

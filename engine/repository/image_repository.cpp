@@ -328,9 +328,49 @@ void ImageRepository::ensureLists()
         return;
     listsPending_ = false;
     for (NamedImage& item : frameList)
-        item.image = DecodeMember(kFormResource, QStringLiteral("Frame_") + item.name + QStringLiteral(".png"));
+        if (item.image.isNull())
+            item.image = DecodeMember(kFormResource, QStringLiteral("Frame_") + item.name + QStringLiteral(".png"));
     for (NamedImage& item : textureList)
-        item.image = DecodeMember(kImagesResource, QStringLiteral("TL_") + item.name + QStringLiteral(".jpg"));
+        if (item.image.isNull())
+            item.image = DecodeMember(kImagesResource, QStringLiteral("TL_") + item.name + QStringLiteral(".jpg"));
+}
+
+bool ImageRepository::listsPending() const
+{
+    std::lock_guard<std::mutex> decode(DecodeMutex());
+    return listsPending_;
+}
+
+gfx::Image ImageRepository::listImage(std::vector<NamedImage> ImageRepository::*list, size_t index)
+{
+    const bool frames = list == &ImageRepository::frameList;
+    std::lock_guard<std::mutex> decode(DecodeMutex());
+    QString name;
+    {
+        std::lock_guard<std::mutex> lock(RepositoryMutex());
+        const std::vector<NamedImage>& items = this->*list;
+        if (index >= items.size())
+            return {};
+        if (!listsPending_ || !items[index].image.isNull())
+            return items[index].image;
+        name = items[index].name;
+    }
+    const gfx::Image image =
+        frames ? DecodeMember(kFormResource, QStringLiteral("Frame_") + name + QStringLiteral(".png"))
+               : DecodeMember(kImagesResource, QStringLiteral("TL_") + name + QStringLiteral(".jpg"));
+    std::lock_guard<std::mutex> lock(RepositoryMutex());
+    (this->*list)[index].image = image;
+    return image;
+}
+
+gfx::Image ImageRepository::frameImage(size_t index)
+{
+    return listImage(&ImageRepository::frameList, index);
+}
+
+gfx::Image ImageRepository::textureImage(size_t index)
+{
+    return listImage(&ImageRepository::textureList, index);
 }
 
 void ImageRepository::setImage(gfx::Image ImageRepository::*field, const gfx::Image& image)

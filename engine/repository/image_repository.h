@@ -88,6 +88,13 @@ public:
     // In on-demand start-up, decodes the frame and texture lists unless
     // they are; otherwise does nothing.
     void ensureLists();
+    // True while, in on-demand start-up, the lists are not decoded whole.
+    bool listsPending() const;
+    // The picture of one entry of frameList or textureList; in on-demand
+    // start-up it is decoded the first time it is asked for (any thread).
+    // Null for an index beyond the list.
+    gfx::Image frameImage(size_t index);
+    gfx::Image textureImage(size_t index);
     // How many built-in pictures this process has decoded so far.
     static int decodedCount();
 
@@ -129,6 +136,7 @@ private:
     void installArchive(const BuiltInImages& images);
     void installForm(const BuiltInImages& images);
     void decodePending(gfx::Image ImageRepository::*field);
+    gfx::Image listImage(std::vector<NamedImage> ImageRepository::*list, size_t index);
 
     bool loaded_ = false;
     // On-demand start-up: the fields not decoded yet, and the lists.
