@@ -36,7 +36,13 @@ void RunCaught(const std::function<void()>& fn, const char* context)
 
 class QtUiBridge : public UiBridge {
 public:
-    QtUiBridge() : context_(std::make_unique<QObject>()) {}
+    // The calls are served by the application's thread, whichever thread
+    // makes the bridge (the first to ask for one may be a worker).
+    QtUiBridge() : context_(std::make_unique<QObject>())
+    {
+        if (const QCoreApplication* app = QCoreApplication::instance())
+            context_->moveToThread(app->thread());
+    }
 
     ~QtUiBridge() override { shutdown(); }
 

@@ -246,4 +246,28 @@ TEST(QtBridge, DeliversThroughTheEventLoop)
     EXPECT_FALSE(bridge->post([] {}));
 }
 
+// A bridge first asked for on a worker still serves through the
+// application's event loop: its calls are not left with a thread that runs
+// none.
+TEST(QtBridge, MadeOnAWorkerServesTheApplicationThread)
+{
+    std::shared_ptr<platform::UiBridge> bridge;
+    std::thread([&] { bridge = platform::MakeQtUiBridge(); }).join();
+    // Asserted first: a bridge tied to the gone thread would hold the
+    // call below for ever.
+    ASSERT_TRUE(bridge->isUiThread());
+    std::atomic<bool> ranHere{false}, syncDone{false};
+    const std::thread::id here = std::this_thread::get_id();
+    std::thread worker([&] {
+        EXPECT_FALSE(bridge->isUiThread());
+        bridge->runSync([&] { ranHere = std::this_thread::get_id() == here; });
+        syncDone = true;
+    });
+    while (!syncDone)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(ranHere.load());
+    bridge->shutdown();
+}
+
 } // namespace
