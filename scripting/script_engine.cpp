@@ -131,7 +131,7 @@ void ScriptEngine::execute(const ScriptCommand& c, EffectRunContext& run)
     case Kind::Reset: doReset(); break;
     case Kind::Blend: doBlend(c); break;
     case Kind::Texture: doTexture(c); break;
-    case Kind::Frame: c.brushstrokesFrame ? doBrushstrokesFrame(c) : doFrame(c); break;
+    case Kind::Frame: c.details().brushstrokesFrame ? doBrushstrokesFrame(c) : doFrame(c); break;
     case Kind::Text: doText(c); break;
     case Kind::Font: doFont(c); break;
     case Kind::Resize: doResize(c); break;
@@ -212,7 +212,7 @@ void ScriptEngine::doContour(const ScriptCommand& c)
     onUi([&] {
         host_.setDrawContours(c.p1 == 1);
         if (c.p1 == 1)
-            host_.setContourColor(c.contourColor);
+            host_.setContourColor(c.details().contourColor);
     });
 }
 

@@ -52,10 +52,11 @@ int64_t ResizeSide(int current, float value, bool percent)
 
 void ScriptEngine::doBlend(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     const auto slot = slots_.find(c.blendSlot());
     if (slot == slots_.end() || slot->second.isNull())
         throw ScriptFailure(QStringLiteral("Slot \"") + c.blendSlot() + QStringLiteral("\" not found for BLEND"));
-    const gfx::Image blended = gfx::BlendImages(working_, slot->second, c.blendOpacity, c.blendMode);
+    const gfx::Image blended = gfx::BlendImages(working_, slot->second, d.blendOpacity, d.blendMode);
     if (blended.isNull())
         FailSurface(working_.width(), working_.height());
     working_ = blended;
@@ -63,20 +64,22 @@ void ScriptEngine::doBlend(const ScriptCommand& c)
 
 void ScriptEngine::doTexture(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     const gfx::Image& texture =
-        ContextItem(context_.textures, c.textureIndex, "No texture loaded (select a texture first)", "Texture");
-    const int strength = c.textureStrength >= 0 ? c.textureStrength : context_.textureStrength;
+        ContextItem(context_.textures, d.textureIndex, "No texture loaded (select a texture first)", "Texture");
+    const int strength = d.textureStrength >= 0 ? d.textureStrength : context_.textureStrength;
     // A scale of 0 is no scale: the overlay divides by it.
-    const float scale = c.textureScale > 0.0f ? c.textureScale : context_.textureScale;
+    const float scale = d.textureScale > 0.0f ? d.textureScale : context_.textureScale;
     ApplyCustomTexture(working_, texture, strength, scale);
 }
 
 void ScriptEngine::doFrame(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     const gfx::Image& frame =
-        ContextItem(context_.frames, c.frameIndex, "No frame loaded (select a frame first)", "Frame");
-    const int margin = c.frameSize >= 0 ? c.frameSize : std::max(context_.frameMarginSize, 0);
-    const QRgb color = c.frameColor != 0 ? c.frameColor : context_.frameMarginColor;
+        ContextItem(context_.frames, d.frameIndex, "No frame loaded (select a frame first)", "Frame");
+    const int margin = d.frameSize >= 0 ? d.frameSize : std::max(context_.frameMarginSize, 0);
+    const QRgb color = d.frameColor != 0 ? d.frameColor : context_.frameMarginColor;
     const gfx::FrameLayout layout =
         gfx::LayOutFrame(working_.size(), frame.size(), gfx::FindFrameHole(frame), margin);
     CheckScriptSurfaceSize(layout.width, layout.height);
@@ -88,11 +91,12 @@ void ScriptEngine::doFrame(const ScriptCommand& c)
 
 void ScriptEngine::doBrushstrokesFrame(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     if (context_.brushAtlas.isNull())
         throw ScriptFailure(QStringLiteral("No brush atlas available for brushstrokes frame"));
-    const int width = c.frameSize >= 0 ? c.frameSize : 60;
-    const QRgb color = c.frameColor != 0 ? c.frameColor : context_.frameMarginColor;
-    const int brush = std::clamp(c.frameBrushSize, 10, 200);
+    const int width = d.frameSize >= 0 ? d.frameSize : 60;
+    const QRgb color = d.frameColor != 0 ? d.frameColor : context_.frameMarginColor;
+    const int brush = std::clamp(d.frameBrushSize, 10, 200);
     CheckScriptSurfaceSize(int64_t(working_.width()) + 2 * int64_t(width),
                            int64_t(working_.height()) + 2 * int64_t(width));
     const gfx::Image framed = ApplyBrushstrokesFrame(working_, context_.brushAtlas.image(), color, width, brush);
@@ -103,11 +107,12 @@ void ScriptEngine::doBrushstrokesFrame(const ScriptCommand& c)
 
 void ScriptEngine::doText(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     if (working_.isNull())
         throw ScriptFailure(QStringLiteral("No working image for TEXT"));
     gfx::TextFace face;
     face.family = !c.textFontOverride().isEmpty() ? c.textFontOverride() : text_.family;
-    face.size = c.textSizeOverride > 0.0f ? c.textSizeOverride : text_.size;
+    face.size = d.textSizeOverride > 0.0f ? d.textSizeOverride : text_.size;
     face.weight = text_.weight;
     face.italic = text_.italic;
     if (!c.textStyleOverride().isEmpty()) {
@@ -115,10 +120,10 @@ void ScriptEngine::doText(const ScriptCommand& c)
         face.weight = style.weight;
         face.italic = style.italic;
     }
-    const QRgb color = c.textColorOverride != 0 ? c.textColorOverride : text_.color;
-    const gfx::TextPlacement placement{c.textX, c.textY, c.textXPercent, c.textYPercent};
+    const QRgb color = d.textColorOverride != 0 ? d.textColorOverride : text_.color;
+    const gfx::TextPlacement placement{d.textX, d.textY, d.textXPercent, d.textYPercent};
     const gfx::Image drawn =
-        gfx::DrawTextOnImage(working_, placement, c.textString(), face, color, c.textShadowOverride == 1);
+        gfx::DrawTextOnImage(working_, placement, c.textString(), face, color, d.textShadowOverride == 1);
     if (drawn.isNull())
         FailSurface(working_.width(), working_.height());
     working_ = drawn;
@@ -126,25 +131,27 @@ void ScriptEngine::doText(const ScriptCommand& c)
 
 void ScriptEngine::doFont(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     if (!c.fontName().isEmpty())
         text_.family = c.fontName();
-    if (c.fontSize > 0.0f)
-        text_.size = c.fontSize;
+    if (d.fontSize > 0.0f)
+        text_.size = d.fontSize;
     if (!c.fontStyle().isEmpty()) {
         const ScriptFontStyle style = ParseFontStyle(c.fontStyle());
         text_.weight = style.weight;
         text_.italic = style.italic;
     }
-    if (c.fontColor != 0)
-        text_.color = c.fontColor;
+    if (d.fontColor != 0)
+        text_.color = d.fontColor;
 }
 
 void ScriptEngine::doResize(const ScriptCommand& c)
 {
+    const ScriptCommandDetails& d = c.details();
     if (working_.isNull())
         throw ScriptFailure(QStringLiteral("No working image for RESIZE"));
-    const int64_t width = ResizeSide(working_.width(), c.resizeW, c.resizeWPercent);
-    const int64_t height = ResizeSide(working_.height(), c.resizeH, c.resizeHPercent);
+    const int64_t width = ResizeSide(working_.width(), d.resizeW, d.resizeWPercent);
+    const int64_t height = ResizeSide(working_.height(), d.resizeH, d.resizeHPercent);
     CheckScriptSurfaceSize(width, height);
     const gfx::Image resized = gfx::Resize(working_, int(width), int(height));
     if (resized.isNull())

@@ -41,8 +41,9 @@ float RealOr(const QString& token, float fallback)
                             double(std::numeric_limits<float>::max())));
 }
 
-// Each reader fills the command from the tokens (token 0 is the keyword)
-// and returns false when the line gives no command.
+// Each reader fills the command, or the details of a rarer kind, from the
+// tokens (token 0 is the keyword) and returns false when the line gives no
+// command.
 
 bool ReadEffect(const QStringList& t, ScriptCommand& c, LineErrors& errors)
 {
@@ -69,81 +70,81 @@ bool ReadSlot(const QStringList& t, ScriptCommand& c, LineErrors& errors, const 
         errors.add(QLatin1String(keyword) + QLatin1String(" requires a slot name"));
         return false;
     }
-    c.setStrings(t[1].toLower());
+    c.editDetails().setStrings(t[1].toLower());
     return true;
 }
 
-bool ReadBlend(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadBlend(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
     if (t.size() < 3) {
         errors.add(QStringLiteral("BLEND requires at least slot and opacity"));
         return false;
     }
-    c.setStrings(t[1].toLower());
-    c.blendOpacity = std::clamp(RealOr(t[2], 50.0f) / 100.0f, 0.0f, 1.0f);
-    c.blendMode = t.size() > 3 ? ParseBlendMode(t[3]) : gfx::BlendMode::SrcOver;
+    d.setStrings(t[1].toLower());
+    d.blendOpacity = std::clamp(RealOr(t[2], 50.0f) / 100.0f, 0.0f, 1.0f);
+    d.blendMode = t.size() > 3 ? ParseBlendMode(t[3]) : gfx::BlendMode::SrcOver;
     return true;
 }
 
-bool ReadTexture(const QStringList& t, ScriptCommand& c)
+bool ReadTexture(const QStringList& t, ScriptCommandDetails& d)
 {
     qsizetype pos = 1;
     if (t.size() > 1)
         if (const std::optional<int> item = ParseItemNumber(t[1])) {
-            c.textureIndex = *item;
+            d.textureIndex = *item;
             pos = 2;
         }
     if (t.size() >= pos + 2) {
-        c.textureStrength = IntegerOr(t[pos], -1);
-        c.textureScale = RealOr(t[pos + 1], -1.0f);
+        d.textureStrength = IntegerOr(t[pos], -1);
+        d.textureScale = RealOr(t[pos + 1], -1.0f);
     }
     return true;
 }
 
-bool ReadImageFrame(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadImageFrame(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
     qsizetype pos = 1;
     if (t.size() > 1)
         if (const std::optional<int> item = ParseItemNumber(t[1])) {
-            c.frameIndex = *item;
+            d.frameIndex = *item;
             pos = 2;
         }
     if (t.size() > pos)
-        c.frameSize = IntegerOr(t[pos], -1);
+        d.frameSize = IntegerOr(t[pos], -1);
     if (t.size() > pos + 1) {
         if (const std::optional<QRgb> color = ParseHexColor(t[pos + 1]))
-            c.frameColor = *color;
+            d.frameColor = *color;
         else
             errors.add("Invalid hex color", t[pos + 1]);
     }
     return true;
 }
 
-bool ReadBrushOption(const QString& token, ScriptCommand& c)
+bool ReadBrushOption(const QString& token, ScriptCommandDetails& d)
 {
     if (!token.startsWith(QLatin1String("brush="), Qt::CaseInsensitive))
         return false;
-    c.frameBrushSize = IntegerOr(token.mid(6), 40);
+    d.frameBrushSize = IntegerOr(token.mid(6), 40);
     return true;
 }
 
-bool ReadBrushstrokesFrame(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadBrushstrokesFrame(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
-    c.brushstrokesFrame = true;
+    d.brushstrokesFrame = true;
     if (t.size() > 2)
-        c.frameSize = IntegerOr(t[2], 60);
-    if (t.size() > 3 && !ReadBrushOption(t[3], c)) {
+        d.frameSize = IntegerOr(t[2], 60);
+    if (t.size() > 3 && !ReadBrushOption(t[3], d)) {
         if (const std::optional<QRgb> color = ParseHexColor(t[3]))
-            c.frameColor = *color;
+            d.frameColor = *color;
         else
             errors.add("Invalid color or option", t[3]);
     }
-    if (t.size() > 4 && !ReadBrushOption(t[4], c))
+    if (t.size() > 4 && !ReadBrushOption(t[4], d))
         errors.add("Unknown option", t[4]);
     return true;
 }
 
-bool ReadText(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadText(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
     if (t.size() < 4) {
         errors.add(QStringLiteral("TEXT requires at least x, y, and a string"));
@@ -151,48 +152,48 @@ bool ReadText(const QStringList& t, ScriptCommand& c, LineErrors& errors)
     }
     const ScriptCoordinate x = ParseCoordinate(t[1]);
     const ScriptCoordinate y = ParseCoordinate(t[2]);
-    c.textX = x.value;
-    c.textXPercent = x.percent;
-    c.textY = y.value;
-    c.textYPercent = y.percent;
+    d.textX = x.value;
+    d.textXPercent = x.percent;
+    d.textY = y.value;
+    d.textYPercent = y.percent;
     QString font, style;
     for (qsizetype i = 4; i < t.size(); ++i) {
         const ScriptOption option = SplitOption(t[i]);
         if (option.key == QLatin1String("SIZE")) {
-            c.textSizeOverride = RealOr(option.value, 0.0f);
+            d.textSizeOverride = RealOr(option.value, 0.0f);
         } else if (option.key == QLatin1String("COLOR")) {
             if (const std::optional<QRgb> color = ParseHexColor(option.value))
-                c.textColorOverride = *color;
+                d.textColorOverride = *color;
         } else if (option.key == QLatin1String("FONT")) {
             font = option.value;
         } else if (option.key == QLatin1String("STYLE")) {
             style = option.value;
         } else if (option.key == QLatin1String("SHADOW")) {
-            c.textShadowOverride = Is(option.value, "on") ? 1 : 0;
+            d.textShadowOverride = Is(option.value, "on") ? 1 : 0;
         }
     }
-    c.setStrings(t[3], font, style);
+    d.setStrings(t[3], font, style);
     return true;
 }
 
-bool ReadFont(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadFont(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
     if (t.size() < 3) {
         errors.add(QStringLiteral("FONT requires at least name and size"));
         return false;
     }
-    c.setStrings(t[1], t.size() > 3 ? t[3] : QString());
-    c.fontSize = RealOr(t[2], 24.0f);
+    d.setStrings(t[1], t.size() > 3 ? t[3] : QString());
+    d.fontSize = RealOr(t[2], 24.0f);
     if (t.size() > 4) {
         if (const std::optional<QRgb> color = ParseHexColor(t[4]))
-            c.fontColor = *color;
+            d.fontColor = *color;
         else
             errors.add("Invalid hex color", t[4]);
     }
     return true;
 }
 
-bool ReadResize(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadResize(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
     if (t.size() < 3) {
         errors.add(QStringLiteral("RESIZE requires width and height"));
@@ -204,26 +205,27 @@ bool ReadResize(const QStringList& t, ScriptCommand& c, LineErrors& errors)
         errors.add(QStringLiteral("RESIZE dimensions must be positive"));
         return false;
     }
-    c.resizeW = w.value;
-    c.resizeWPercent = w.percent;
-    c.resizeH = h.value;
-    c.resizeHPercent = h.percent;
+    d.resizeW = w.value;
+    d.resizeWPercent = w.percent;
+    d.resizeH = h.value;
+    d.resizeHPercent = h.percent;
     return true;
 }
 
 bool ReadContour(const QStringList& t, ScriptCommand& c)
 {
-    c.contourColor = 0xFF000000;
+    QRgb& color = c.editDetails().contourColor;
+    color = 0xFF000000;
     if (t.size() > 1 && Is(t[1], "on")) {
         c.p1 = 1;
         if (t.size() > 2)
-            if (const std::optional<QRgb> color = ParseHexColor(t[2]))
-                c.contourColor = *color;
+            if (const std::optional<QRgb> given = ParseHexColor(t[2]))
+                color = *given;
     }
     return true;
 }
 
-bool ReadLutFile(const QStringList& t, ScriptCommand& c, LineErrors& errors)
+bool ReadLutFile(const QStringList& t, ScriptCommandDetails& d, LineErrors& errors)
 {
     if (t.size() < 2) {
         errors.add(QStringLiteral("LUT_FILE requires a file path"));
@@ -234,7 +236,7 @@ bool ReadLutFile(const QStringList& t, ScriptCommand& c, LineErrors& errors)
         path += u' ' + t[i];
     if (path.size() > 1 && path.startsWith(u'"') && path.endsWith(u'"'))
         path = path.mid(1, path.size() - 2);
-    c.setStrings(path);
+    d.setStrings(path);
     return true;
 }
 
@@ -265,19 +267,19 @@ bool ReadCommand(const QStringList& t, ScriptCommand& c, LineErrors& errors)
     case Kind::Effect: return ReadEffect(t, c, errors);
     case Kind::Save: return ReadSlot(t, c, errors, "SAVE");
     case Kind::Load: return ReadSlot(t, c, errors, "LOAD");
-    case Kind::Blend: return ReadBlend(t, c, errors);
-    case Kind::Texture: return ReadTexture(t, c);
+    case Kind::Blend: return ReadBlend(t, c.editDetails(), errors);
+    case Kind::Texture: return ReadTexture(t, c.editDetails());
     case Kind::Frame:
         if (t.size() > 1 && Is(t[1], "brushstrokes"))
-            return ReadBrushstrokesFrame(t, c, errors);
-        return ReadImageFrame(t, c, errors);
-    case Kind::Text: return ReadText(t, c, errors);
-    case Kind::Font: return ReadFont(t, c, errors);
-    case Kind::Resize: return ReadResize(t, c, errors);
+            return ReadBrushstrokesFrame(t, c.editDetails(), errors);
+        return ReadImageFrame(t, c.editDetails(), errors);
+    case Kind::Text: return ReadText(t, c.editDetails(), errors);
+    case Kind::Font: return ReadFont(t, c.editDetails(), errors);
+    case Kind::Resize: return ReadResize(t, c.editDetails(), errors);
     case Kind::Clear: c.p1 = keyword == QLatin1String("CLEAR") ? 1 : 0; return true;
     case Kind::Contour: return ReadContour(t, c);
-    case Kind::LutFile: return ReadLutFile(t, c, errors);
-    case Kind::LutEmbedded: c.setStrings(t.mid(1).join(u' ').trimmed()); return true;
+    case Kind::LutFile: return ReadLutFile(t, c.editDetails(), errors);
+    case Kind::LutEmbedded: c.editDetails().setStrings(t.mid(1).join(u' ').trimmed()); return true;
     case Kind::Swap:
     case Kind::Reset:
     case Kind::Enhance: return true;

@@ -16,6 +16,12 @@ QString ResizeValue(float value, bool percent)
     return QString::number(qint64(std::nearbyint(std::clamp(double(value), -1e15, 1e15))));
 }
 
+QString ResizeText(const ScriptCommandDetails& d)
+{
+    return QStringLiteral("Resize to ") + ResizeValue(d.resizeW, d.resizeWPercent) + u'x' +
+           ResizeValue(d.resizeH, d.resizeHPercent);
+}
+
 // The file name of a path written with "/" or "\".
 QString FileNamePart(const QString& path)
 {
@@ -37,12 +43,11 @@ QString ScriptStepText(const ScriptCommand& c)
     case Kind::Blend: return QStringLiteral("Blend ← ") + c.blendSlot();
     case Kind::Texture: return QStringLiteral("Apply texture");
     case Kind::Frame:
-        return c.brushstrokesFrame ? QStringLiteral("Apply brushstrokes frame") : QStringLiteral("Apply frame");
+        return c.details().brushstrokesFrame ? QStringLiteral("Apply brushstrokes frame")
+                                             : QStringLiteral("Apply frame");
     case Kind::Text: return QStringLiteral("Draw text");
     case Kind::Font: return QStringLiteral("Set font");
-    case Kind::Resize:
-        return QStringLiteral("Resize to ") + ResizeValue(c.resizeW, c.resizeWPercent) + u'x' +
-               ResizeValue(c.resizeH, c.resizeHPercent);
+    case Kind::Resize: return ResizeText(c.details());
     case Kind::Clear: return c.p1 == 1 ? QStringLiteral("Clear background") : QStringLiteral("Keep background");
     case Kind::Contour:
         return c.p1 == 1 ? QStringLiteral("Draw shape contours on") : QStringLiteral("Draw shape contours off");

@@ -59,29 +59,29 @@ TEST(ScriptLines, ParseBackToTheSameValues)
     EXPECT_EQ(c.p1, -3);
     EXPECT_EQ(c.p5, 2147483647);
     c = ParseOne(FormatBlendLine("a", 25, "screen"));
-    EXPECT_FLOAT_EQ(c.blendOpacity, 0.25f);
-    EXPECT_EQ(c.blendMode, gfx::BlendMode::Screen);
+    EXPECT_FLOAT_EQ(c.details().blendOpacity, 0.25f);
+    EXPECT_EQ(c.details().blendMode, gfx::BlendMode::Screen);
     c = ParseOne(FormatTextureLine(4, 65, 1.75));
-    EXPECT_EQ(c.textureIndex, 4);
-    EXPECT_EQ(c.textureStrength, 65);
-    EXPECT_FLOAT_EQ(c.textureScale, 1.75f);
+    EXPECT_EQ(c.details().textureIndex, 4);
+    EXPECT_EQ(c.details().textureStrength, 65);
+    EXPECT_FLOAT_EQ(c.details().textureScale, 1.75f);
     c = ParseOne(FormatFrameLine(0, 15, "#80102030"));
-    EXPECT_EQ(c.frameIndex, 0);
-    EXPECT_EQ(c.frameSize, 15);
-    EXPECT_EQ(c.frameColor, 0x80102030u);
+    EXPECT_EQ(c.details().frameIndex, 0);
+    EXPECT_EQ(c.details().frameSize, 15);
+    EXPECT_EQ(c.details().frameColor, 0x80102030u);
     c = ParseOne(FormatBrushstrokesFrameLine(30, "#FF0000", 120));
-    EXPECT_EQ(c.frameSize, 30);
-    EXPECT_EQ(c.frameColor, 0xFFFF0000u);
-    EXPECT_EQ(c.frameBrushSize, 120);
+    EXPECT_EQ(c.details().frameSize, 30);
+    EXPECT_EQ(c.details().frameColor, 0xFFFF0000u);
+    EXPECT_EQ(c.details().frameBrushSize, 120);
     c = ParseOne(FormatTextLine("50%", "12.5", "two words"));
-    EXPECT_TRUE(c.textXPercent);
-    EXPECT_FLOAT_EQ(c.textY, 12.5f);
+    EXPECT_TRUE(c.details().textXPercent);
+    EXPECT_FLOAT_EQ(c.details().textY, 12.5f);
     EXPECT_EQ(c.textString(), "two words");
     c = ParseOne(FormatFontLine("DejaVu Sans", 18.5, "bolditalic", "#FF00FF00"));
     EXPECT_EQ(c.fontName(), "DejaVu Sans");
-    EXPECT_FLOAT_EQ(c.fontSize, 18.5f);
+    EXPECT_FLOAT_EQ(c.details().fontSize, 18.5f);
     EXPECT_EQ(c.fontStyle(), "bolditalic");
-    EXPECT_EQ(c.fontColor, 0xFF00FF00u);
+    EXPECT_EQ(c.details().fontColor, 0xFF00FF00u);
 }
 
 TEST(ScriptLines, RealsUseAPointAndDropTrailingZeros)

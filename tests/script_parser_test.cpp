@@ -147,8 +147,8 @@ TEST(ScriptParserCommands, Blend)
     for (const auto& c : cases) {
         const ScriptCommand cmd = One(c.line);
         EXPECT_EQ(cmd.blendSlot(), c.slot) << c.line;
-        EXPECT_FLOAT_EQ(cmd.blendOpacity, c.opacity) << c.line;
-        EXPECT_EQ(cmd.blendMode, c.mode) << c.line;
+        EXPECT_FLOAT_EQ(cmd.details().blendOpacity, c.opacity) << c.line;
+        EXPECT_EQ(cmd.details().blendMode, c.mode) << c.line;
     }
 }
 
@@ -167,9 +167,9 @@ TEST(ScriptParserCommands, Texture)
     };
     for (const auto& c : cases) {
         const ScriptCommand cmd = One(c.line);
-        EXPECT_EQ(cmd.textureIndex, c.index) << c.line;
-        EXPECT_EQ(cmd.textureStrength, c.strength) << c.line;
-        EXPECT_FLOAT_EQ(cmd.textureScale, c.scale) << c.line;
+        EXPECT_EQ(cmd.details().textureIndex, c.index) << c.line;
+        EXPECT_EQ(cmd.details().textureStrength, c.strength) << c.line;
+        EXPECT_FLOAT_EQ(cmd.details().textureScale, c.scale) << c.line;
     }
 }
 
@@ -190,10 +190,10 @@ TEST(ScriptParserCommands, ImageFrame)
     };
     for (const auto& c : cases) {
         const ScriptCommand cmd = One(c.line);
-        EXPECT_FALSE(cmd.brushstrokesFrame) << c.line;
-        EXPECT_EQ(cmd.frameIndex, c.index) << c.line;
-        EXPECT_EQ(cmd.frameSize, c.size) << c.line;
-        EXPECT_EQ(cmd.frameColor, c.color) << c.line;
+        EXPECT_FALSE(cmd.details().brushstrokesFrame) << c.line;
+        EXPECT_EQ(cmd.details().frameIndex, c.index) << c.line;
+        EXPECT_EQ(cmd.details().frameSize, c.size) << c.line;
+        EXPECT_EQ(cmd.details().frameColor, c.color) << c.line;
     }
 }
 
@@ -214,58 +214,58 @@ TEST(ScriptParserCommands, BrushstrokesFrame)
     };
     for (const auto& c : cases) {
         const ScriptCommand cmd = One(c.line);
-        EXPECT_TRUE(cmd.brushstrokesFrame) << c.line;
-        EXPECT_EQ(cmd.frameSize, c.size) << c.line;
-        EXPECT_EQ(cmd.frameColor, c.color) << c.line;
-        EXPECT_EQ(cmd.frameBrushSize, c.brush) << c.line;
+        EXPECT_TRUE(cmd.details().brushstrokesFrame) << c.line;
+        EXPECT_EQ(cmd.details().frameSize, c.size) << c.line;
+        EXPECT_EQ(cmd.details().frameColor, c.color) << c.line;
+        EXPECT_EQ(cmd.details().frameBrushSize, c.brush) << c.line;
     }
 }
 
 TEST(ScriptParserCommands, Text)
 {
     ScriptCommand c = One("TEXT 99% 10 'Hello world' size=36.5 color=#80FF0000 font=\"Deja\" style=bold shadow=ON");
-    EXPECT_FLOAT_EQ(c.textX, 99.0f);
-    EXPECT_TRUE(c.textXPercent);
-    EXPECT_FLOAT_EQ(c.textY, 10.0f);
-    EXPECT_FALSE(c.textYPercent);
+    EXPECT_FLOAT_EQ(c.details().textX, 99.0f);
+    EXPECT_TRUE(c.details().textXPercent);
+    EXPECT_FLOAT_EQ(c.details().textY, 10.0f);
+    EXPECT_FALSE(c.details().textYPercent);
     EXPECT_EQ(c.textString(), "Hello world");
-    EXPECT_FLOAT_EQ(c.textSizeOverride, 36.5f);
-    EXPECT_EQ(c.textColorOverride, 0x80FF0000u);
+    EXPECT_FLOAT_EQ(c.details().textSizeOverride, 36.5f);
+    EXPECT_EQ(c.details().textColorOverride, 0x80FF0000u);
     EXPECT_EQ(c.textFontOverride(), "Deja");
     EXPECT_EQ(c.textStyleOverride(), "bold");
-    EXPECT_EQ(c.textShadowOverride, 1);
+    EXPECT_EQ(c.details().textShadowOverride, 1);
 
     c = One("TEXT 1 2 Hello world color=blue shadow=yes size=big SIZE=5 size=7");
     EXPECT_EQ(c.textString(), "Hello");
-    EXPECT_EQ(c.textColorOverride, 0u);
-    EXPECT_EQ(c.textShadowOverride, 0);
-    EXPECT_FLOAT_EQ(c.textSizeOverride, 7.0f);
-    EXPECT_EQ(One("TEXT 1 2 x").textShadowOverride, -1);
+    EXPECT_EQ(c.details().textColorOverride, 0u);
+    EXPECT_EQ(c.details().textShadowOverride, 0);
+    EXPECT_FLOAT_EQ(c.details().textSizeOverride, 7.0f);
+    EXPECT_EQ(One("TEXT 1 2 x").details().textShadowOverride, -1);
 }
 
 TEST(ScriptParserCommands, FontResizeContourAndLuts)
 {
     ScriptCommand c = One("FONT \"Times New Roman\" 36 italic");
     EXPECT_EQ(c.fontName(), "Times New Roman");
-    EXPECT_FLOAT_EQ(c.fontSize, 36.0f);
+    EXPECT_FLOAT_EQ(c.details().fontSize, 36.0f);
     EXPECT_EQ(c.fontStyle(), "italic");
-    EXPECT_FLOAT_EQ(One("FONT Georgia big").fontSize, 24.0f);
-    EXPECT_EQ(One("FONT Georgia 24 italic #AAFFFFFF").fontColor, 0xAAFFFFFFu);
+    EXPECT_FLOAT_EQ(One("FONT Georgia big").details().fontSize, 24.0f);
+    EXPECT_EQ(One("FONT Georgia 24 italic #AAFFFFFF").details().fontColor, 0xAAFFFFFFu);
 
     c = One("RESIZE 50% 50%");
-    EXPECT_TRUE(c.resizeWPercent && c.resizeHPercent);
-    EXPECT_FLOAT_EQ(c.resizeW, 50.0f);
+    EXPECT_TRUE(c.details().resizeWPercent && c.details().resizeHPercent);
+    EXPECT_FLOAT_EQ(c.details().resizeW, 50.0f);
     c = One("RESIZE 640 480.5");
-    EXPECT_FALSE(c.resizeWPercent);
-    EXPECT_FLOAT_EQ(c.resizeH, 480.5f);
+    EXPECT_FALSE(c.details().resizeWPercent);
+    EXPECT_FLOAT_EQ(c.details().resizeH, 480.5f);
 
     EXPECT_EQ(One("CONTOUR").p1, 0);
     EXPECT_EQ(One("CONTOUR OFF").p1, 0);
-    EXPECT_EQ(One("CONTOUR OFF").contourColor, 0xFF000000u);
+    EXPECT_EQ(One("CONTOUR OFF").details().contourColor, 0xFF000000u);
     c = One("contour on #80FF0000");
     EXPECT_EQ(c.p1, 1);
-    EXPECT_EQ(c.contourColor, 0x80FF0000u);
-    EXPECT_EQ(One("CONTOUR ON red").contourColor, 0xFF000000u);
+    EXPECT_EQ(c.details().contourColor, 0x80FF0000u);
+    EXPECT_EQ(One("CONTOUR ON red").details().contourColor, 0xFF000000u);
 
     EXPECT_EQ(One("LUT_FILE C:\\My   LUTs\\Film.cube").lutFilePath(), "C:\\My LUTs\\Film.cube");
     EXPECT_EQ(One("LUT_FILE \"C:\\My  LUTs\\Film.cube\"").lutFilePath(), "C:\\My  LUTs\\Film.cube");
@@ -299,11 +299,18 @@ TEST(ScriptParserCommands, ArgumentErrors)
 TEST(ScriptParserMemory, ACommandStaysSmall)
 {
     // A 16 MB script of SWAP lines is 3.4 million commands: at this size
-    // about half a gigabyte, where a command holding its own strings took
-    // over 350 bytes and the parse 1.7 GB.
-    EXPECT_LE(sizeof(ScriptCommand), 160u);
+    // about 130 MB, where a command holding every kind's fields took 144
+    // bytes (half a gigabyte) and one holding its own strings over 350.
+    EXPECT_LE(sizeof(ScriptCommand), 40u);
+    for (const char* line : {"SWAP", "RESET", "EFFECT 300 1 2 3 4 5", "CLEAR", "NOCLEAR", "ENHANCE"})
+        EXPECT_FALSE(One(line).hasDetails()) << line << ": no heap block";
+    for (const char* line : {"SAVE a", "LOAD a", "BLEND a 50", "TEXTURE 30 1", "FRAME 10", "FRAME brushstrokes",
+                             "TEXT 1 2 x", "FONT Arial 12", "RESIZE 5 5", "CONTOUR", "LUT_FILE a.cube",
+                             "LUT_EMBEDDED"})
+        EXPECT_TRUE(One(line).hasDetails()) << line;
     const ScriptCommand swap = One("SWAP");
     EXPECT_TRUE(swap.slotName().isNull()) << "no string kept for a command without one";
+    EXPECT_EQ(swap.details().frameBrushSize, 40) << "a command without details reads the defaults";
     const ScriptCommand text = One("TEXT 1 2 'a b' font=Deja style=bold");
     EXPECT_EQ(text.textString(), "a b");
     EXPECT_EQ(text.textFontOverride(), "Deja");
@@ -314,13 +321,46 @@ TEST(ScriptParserMemory, ACommandStaysSmall)
     EXPECT_TRUE(bare.textStyleOverride().isEmpty());
 }
 
+TEST(ScriptParserMemory, ACopyOwnsCopiesOfTheDetails)
+{
+    const ScriptCommand original = One("TEXT 1 2 'a b' font=Deja size=12");
+    ScriptCommand copy = original;
+    ASSERT_TRUE(copy.hasDetails());
+    EXPECT_NE(&copy.details(), &original.details());
+    EXPECT_EQ(copy.lineNumber, 1);
+    EXPECT_EQ(copy.textFontOverride(), "Deja");
+    copy.editDetails().textSizeOverride = 30.0f;
+    copy.editDetails().setStrings(QStringLiteral("other"));
+    EXPECT_FLOAT_EQ(original.details().textSizeOverride, 12.0f);
+    EXPECT_EQ(original.textString(), "a b");
+    EXPECT_EQ(original.textFontOverride(), "Deja");
+
+    // Assigned over a command with details and over one without.
+    ScriptCommand assigned = One("FONT Arial 9");
+    assigned = original;
+    EXPECT_EQ(assigned.kind, Kind::Text);
+    EXPECT_EQ(assigned.textString(), "a b");
+    EXPECT_NE(&assigned.details(), &original.details());
+    ScriptCommand bare = One("SWAP");
+    bare = assigned;
+    assigned.editDetails().setStrings(QStringLiteral("changed"));
+    EXPECT_EQ(bare.textString(), "a b");
+    // A command without details assigned over one with them drops them.
+    assigned = One("SWAP");
+    EXPECT_FALSE(assigned.hasDetails());
+    copy = static_cast<const ScriptCommand&>(assigned);
+    EXPECT_FALSE(copy.hasDetails());
+    EXPECT_EQ(copy.kind, Kind::Swap);
+}
+
 TEST(ScriptParserMemory, TheCommandsAreAllocatedOnceAndTheLinesNumberedAsSplit)
 {
     QString text;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 300000; ++i)
         text += i % 3 == 0 ? QStringLiteral("  # note\r\n") : QStringLiteral("SWAP\n");
     const ParsedScript parsed = ParseScriptText(text);
-    EXPECT_EQ(parsed.commands.size(), 666u);
+    EXPECT_EQ(parsed.commands.size(), 200000u);
+    EXPECT_EQ(parsed.commands.back().lineNumber, 300000);
     EXPECT_EQ(parsed.commands.capacity(), parsed.commands.size()) << "no room grown beyond the commands";
     // Line breaks of every kind count as ParseScript's split counts them.
     for (const QString& mixed : {QStringLiteral("SWAP\r\rBOGUS\r\nBOGUS\n\nBOGUS"), QStringLiteral("\n\r\n\rBOGUS\r"),

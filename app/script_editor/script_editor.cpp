@@ -302,14 +302,16 @@ void ScriptEditor::run()
         setStatus(Translate(QStringLiteral("Script is empty")), kStatusGrey);
         return;
     }
-    const ParsedScript parsed = ParseScriptText(text);
-    if (!parsed.ok()) {
+    // Only the errors are kept: the run parses the text anew, and a long
+    // script's commands are not held twice meanwhile.
+    const QStringList errors = ParseScriptText(text).errors;
+    if (!errors.isEmpty()) {
         setStatus(Translate(QStringLiteral("Parse errors found")), kStatusError);
         QString message = Translate(QStringLiteral("Script errors:")) + QStringLiteral("\n\n") +
-                          parsed.errors.mid(0, 5).join(u'\n');
-        if (parsed.errors.size() > 5)
+                          errors.mid(0, 5).join(u'\n');
+        if (errors.size() > 5)
             message += u'\n' + Translate(QStringLiteral("... and %d more errors"))
-                                   .replace(QStringLiteral("%d"), QString::number(parsed.errors.size() - 5));
+                                   .replace(QStringLiteral("%d"), QString::number(errors.size() - 5));
         if (showMessage)
             showMessage(message);
         return;
