@@ -3,6 +3,8 @@
 
 #include "effects/stylize/cartoon/cartoon.h"
 #include "effects/stylize/cartoon/ink.h"
+#include "engine/services/similarity_smooth.h"
+#include "platform/numeric.h"
 #include "platform/run_context.h"
 
 #include <climits>
@@ -117,12 +119,12 @@ TEST(CartoonSettingsTest, SmoothingAndThicknessBeyondTheSlidersAreHonoured)
         {100, 15, 8, 5, 7},
         {101, 15, 8, 5, 7},  // Round(10.1) is 10, Round(5.05) is 5
         {150, 20, 11, 8, 12}, // Round(7.5) is 8
-        {1930, 198, 99, 96, 144},   // below the pass bound
-        {1940, 199, 100, 97, 145},  // at it
-        {1960, 201, 100, 98, 147},  // above: held
-        {9960, 1001, 100, 498, 499},  // line just inside the covering radius
-        {9980, 1003, 100, 499, 499},  // at it
-        {10000, 1005, 100, 499, 499}, // above: held
+        {300, 35, 18, 15, 22},   // the smoothing work bound: 18 passes of 71 x 71
+        {310, 36, 17, 16, 24},   // above it: 19 passes of 73 x 73 are 17
+        {1930, 198, 2, 96, 144}, // windows of 201 x 201 (the radius held at 100)
+        {9960, 1001, 2, 498, 499},  // line just inside the covering radius
+        {9980, 1003, 2, 499, 499},  // at it
+        {10000, 1005, 2, 499, 499}, // above: held
     };
     for (const Case& c : cases) {
         const CartoonSettings s = DeriveCartoonSettings(400, 300, c.p, 55, 85, 40, c.p, false);
@@ -137,12 +139,33 @@ TEST(CartoonSettingsTest, SmoothingAndThicknessBeyondTheSlidersAreHonoured)
     EXPECT_EQ(pq::stylize::CoveringLineRadius(2, 2), 2);
 }
 
+// Up to P1 = 300 the smoothing is the formula's; beyond, its work stays
+// within the bound, which the formula alone would pass many times over.
+TEST(CartoonSettingsTest, TheSmoothingWorkIsTheFormulasUpToItsBound)
+{
+    const auto work = [](int passes, int radius) {
+        const int window = 2 * std::clamp(radius, 0, pq::kMaxSmoothRadius) + 1;
+        return int64_t(passes) * window * window;
+    };
+    for (int p = 0; p <= 5000; p += 7) {
+        const CartoonSettings s = DeriveCartoonSettings(400, 300, p, 55, 85, 40, 20, false);
+        const int asked = platform::Round(0.05 * p) + 3;
+        ASSERT_EQ(s.smoothRadius, platform::Round(0.1 * p) + 5) << p;
+        if (p <= 300) {
+            ASSERT_EQ(s.smoothIterations, asked) << p;
+        }
+        ASSERT_GE(s.smoothIterations, 1) << p;
+        ASSERT_LE(work(s.smoothIterations, s.smoothRadius), pq::stylize::kCartoonSmoothWorkBound) << p;
+    }
+    EXPECT_GT(work(53, 105), 20 * int64_t(pq::stylize::kCartoonSmoothWorkBound)) << "P1 = 1000 unbounded";
+}
+
 TEST(CartoonSettingsTest, TheExtremesStayInRange)
 {
     // Unbounded, P1 = 2^31 - 1 would ask for 107374185 smoothing passes and
     // P5 for lines of radius 10^8, stamped over 10^17 cells per edge pixel.
     const CartoonSettings high = DeriveCartoonSettings(40, 30, INT_MAX, 55, 85, 40, INT_MAX, false);
-    EXPECT_EQ(high.smoothIterations, pq::stylize::kMaxCartoonSmoothPasses);
+    EXPECT_EQ(high.smoothIterations, 2);
     EXPECT_EQ(high.lineRadius, pq::stylize::CoveringLineRadius(40, 30));
     EXPECT_LE(high.maxLineRadius, pq::stylize::CoveringLineRadius(40, 30));
     const CartoonSettings low = DeriveCartoonSettings(40, 30, INT_MIN, 55, 85, 40, INT_MIN, false);
@@ -274,7 +297,8 @@ TEST_F(CartoonTest, HugeSmoothingAndThicknessFinish)
     EXPECT_EQ(covered.row(0)[0], first);
     EXPECT_EQ(covered.row(15)[20], first);
 
-    // The most smoothing: a hundred passes, then the colours as usual.
+    // The most smoothing: two passes of the widest window, then the
+    // colours as usual.
     const gfx::Surface smoothest = run(src, {INT_MAX, 55, 85, 40, 20}, false);
     EXPECT_EQ(smoothest.row(5)[35] >> 24, 255u);
     EXPECT_GT(testimg::Channel(smoothest.row(5)[35], 2), 60);
