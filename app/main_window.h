@@ -108,6 +108,8 @@ public:
     bool initialized = false;
     int initializationRuns = 0;
     int startupImageLoads = 0;
+    // The initialisation tick has been started and has not run yet.
+    bool initializationPending() const { return initializationTimer_.isActive(); }
     // The initialisation tick found no texture list yet.
     bool defaultTexturePending = false;
     float interfaceZoom = 1.0f;

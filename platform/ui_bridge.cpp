@@ -202,6 +202,12 @@ bool ManualUiBridge::isShutDown() const
     return shutDown_;
 }
 
+size_t ManualUiBridge::queued() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 int ManualUiBridge::pump()
 {
     int count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     bool pumpOne();
     // Pumps until pred() holds or timeoutMs passes. Returns pred().
     bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+    // How many calls wait for a pump (any thread).
+    size_t queued() const;
 
 private:
     struct Task;

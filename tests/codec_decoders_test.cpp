@@ -7,6 +7,8 @@
 #include "gfx/codec_png.h"
 #include "gfx/surface.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 #include "damaged_files.h"
@@ -43,6 +45,18 @@ QByteArray PalettePng(int entries, int width, const std::vector<uint8_t>& indexe
     const QByteArray zlib = qCompress(rows).mid(4); // without Qt's length prefix
     return QByteArray::fromHex("89504e470d0a1a0a") + damaged::PngChunk("IHDR", header) +
            damaged::PngChunk("PLTE", palette) + damaged::PngChunk("IDAT", zlib) + damaged::PngChunk("IEND", {});
+}
+
+// The picture as a progressive JPEG: several scans, each refining the last.
+QByteArray ProgressiveJpeg(const gfx::Image& image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image.qimage())) << writer.errorString().toStdString();
+    return out;
 }
 
 QRgb PaletteColour(int i)
@@ -121,11 +135,19 @@ TEST(JpegDecoder, CutAndDamagedStreamsAreRefusedTrailingBytesAreNot)
     QByteArray marker = jpeg;
     marker[scan + 200] = char(0xFF);
     marker[scan + 201] = char(0xD9);
+    // A progressive picture cut where its second scan would begin. Here and
+    // just before the end marker every scan read is whole: only the end of
+    // the data tells that something is missing.
+    const QByteArray progressive = ProgressiveJpeg(Gradient(128, 96));
+    ASSERT_TRUE(gfx::DecodeJpeg(progressive, image, &error)) << error.toStdString();
+    const qsizetype secondScan = progressive.indexOf("\xFF\xDA", progressive.indexOf("\xFF\xDA") + 2);
+    ASSERT_GT(secondScan, 0);
     const std::pair<const char*, QByteArray> cases[] = {
         {"cut in the scan", jpeg.left(jpeg.size() / 2)},
         {"cut just before the end marker", jpeg.left(jpeg.size() - 2)},
         {"cut in the tables", jpeg.left(scan - 10)},
         {"end marker inside the scan", marker},
+        {"cut between the scans of a progressive picture", progressive.left(secondScan)},
     };
     for (const auto& [what, bytes] : cases) {
         QImage refused;

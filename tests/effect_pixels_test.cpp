@@ -204,16 +204,19 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectPixels, ::testing::ValuesIn(BuiltEffectN
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 // Sliders away from their defaults, where a rounding or a bound decides:
-// Watercolor 2's brightness times 2.55 (50 gives 127.5, 100 gives 255 less
-// a binary hair) and Oil pastel's brushes of 27 to 31 pixels, which meet
-// its 30-pixel step.
+// Watercolor 2's brightness times 2.55 rounds half to even (1 gives 2.55
+// less a hair, 10 exactly 25.5 and 30 exactly 76.5, 100 gives 255 less a
+// hair), and Oil pastel's brushes of 27 to 31 pixels, which meet its
+// 30-pixel step.
 struct SliderRow {
     int number;
     std::array<int, 5> sliders;
     uint64_t expected;
 };
 const SliderRow kSliderRows[] = {
-    {301, {90, 20, 50, 20, 55}, 0x3e2ba1f54cd3b0c1ull},
+    {301, {90, 20, 1, 20, 55}, 0x4acdc1c6147add51ull},
+    {301, {90, 20, 10, 20, 55}, 0x2173f08674c018f4ull},
+    {301, {90, 20, 30, 20, 55}, 0x0dde1656004fe457ull},
     {301, {90, 20, 100, 20, 55}, 0xb6a38433eb56a428ull},
     {302, {6, 7, 30, 30, 100}, 0xae9f4137aca08839ull},
 };

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,7 +73,10 @@ TEST_F(ZoomTest, DraggingChangesOnlyTheCaptionTheReleaseAppliesAndSaves)
     EXPECT_EQ(zoom().window()->valueLabel()->text(), QStringLiteral("Interface size: 130%"));
     EXPECT_EQ(zoom().percent(), 100);
     ASSERT_TRUE(zoom().window()->applyTimer().isActive());
-    ProcessUntil([] { return false; }, 400); // two ticks of the apply timer
+    int ticks = 0;
+    const QObject counter;
+    QObject::connect(&zoom().window()->applyTimer(), &QTimer::timeout, &counter, [&] { ++ticks; });
+    ASSERT_TRUE(ProcessUntil([&] { return ticks >= 2; })) << "the apply timer ticks while the slider is held";
     EXPECT_EQ(zoom().percent(), 100) << "the tick waits for the release";
     EXPECT_EQ(Setting(), QStringLiteral("100"));
     track()->setSliderDown(false); // the release
@@ -182,7 +186,7 @@ TEST_P(WindowOnScreen, CoversTheScreenRestoresAndResizesToItsMinimum)
 {
     start(QString::fromLatin1(GetParam()));
     const QRect work = window->screen()->availableGeometry();
-    ASSERT_TRUE(ProcessUntil([&] { return window->geometry() == work; }, 3000))
+    ASSERT_TRUE(ProcessUntil([&] { return window->geometry() == work; }))
         << "covers the work area " << window->geometry().x() << "," << window->geometry().y() << " "
         << window->geometry().width() << "x" << window->geometry().height() << " min "
         << window->minimumWidth() << "x" << window->minimumHeight();
@@ -196,7 +200,7 @@ TEST_P(WindowOnScreen, CoversTheScreenRestoresAndResizesToItsMinimum)
     // The maximise button restores it to 90 % of the work area, centred.
     window->titleBar().findChild<QAbstractButton*>(QStringLiteral("maximizeButton"))->click();
     const QRect restored = pq::RestoreRectForWorkArea(work, window->minimumSize());
-    ASSERT_TRUE(ProcessUntil([&] { return window->geometry() == restored; }, 3000))
+    ASSERT_TRUE(ProcessUntil([&] { return window->geometry() == restored; }))
         << window->geometry().width() << "x" << window->geometry().height();
     EXPECT_FALSE(window->maximizedToWorkArea());
 
@@ -206,13 +210,14 @@ TEST_P(WindowOnScreen, CoversTheScreenRestoresAndResizesToItsMinimum)
     ASSERT_TRUE(left->isVisible());
     const QRect before = window->geometry();
     const QPoint from = left->mapToGlobal(QPoint(2, 10));
+    const QSize minimum = pq::MinimumWindowSize(work.size(), scale);
     DragStrip(left, from, from + QPoint(5000, 0));
     // A small screen may have the restored window at its minimum already.
-    ProcessUntil([&] { return window->geometry() != before; }, 1000);
-    const QSize minimum = pq::MinimumWindowSize(work.size(), scale);
+    EXPECT_TRUE(ProcessUntil([&] {
+        return window->geometry().width() == minimum.width() && window->geometry().right() == before.right();
+    })) << window->geometry().width() << " wide, right edge " << window->geometry().right() << " (was "
+        << before.right() << ")";
     EXPECT_EQ(window->minimumSize(), minimum);
-    EXPECT_EQ(window->geometry().width(), minimum.width());
-    EXPECT_EQ(window->geometry().right(), before.right()) << "the right edge stays";
     if (work.width() == 1920 && work.height() == 1080) {
         EXPECT_EQ(minimum.width(), platform::Round(1080 * scale));
     }

@@ -4,6 +4,7 @@
 // tests that drive the window whole.
 
 #include "app/main_window.h"
+#include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
 #include "platform/ui_bridge.h"
 #include "workspace/document.h"
@@ -22,6 +23,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        savedFrame_ = pq::Repository().selectedFrame;
         platform::SetUiBridge(platform::MakeQtUiBridge());
         window = std::make_unique<pq::MainWindow>();
         window->commandLine = {QStringLiteral("pastelloquin")};
@@ -42,6 +44,10 @@ protected:
         EXPECT_TRUE(testloop::ProcessUntil([this] { return workersDone(); }));
         window.reset();
         platform::SetUiBridge(nullptr);
+        // A frame chosen in the window is the process's from then on; a
+        // repository installed meanwhile brought its own.
+        if (!savedFrame_.isNull() || !pq::Repository().loaded())
+            pq::Repository().selectedFrame = savedFrame_;
     }
 
     // Before the window shows (other dialogs, its size), and once it has
@@ -58,6 +64,9 @@ protected:
     QStringList questions;
     QStringList messages;
     bool answerYes = true;
+
+private:
+    gfx::Image savedFrame_;
 };
 
 } // namespace testwindow

@@ -295,7 +295,11 @@ TEST(FullScreenViewer, AClickClosesOnlyWhenItsPressWasInTheViewer)
         QApplication::sendEvent(viewer, &event);
     };
     mouse(QEvent::MouseButtonRelease);
-    ASSERT_FALSE(ProcessUntil([&] { return alive.isNull(); }, 100)) << "the opening double click's release";
+    // What the release set off, queued or deferred, has happened after these.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive.isNull()) << "the opening double click's release";
+    EXPECT_TRUE(viewer->isVisible()) << "the opening double click's release";
     mouse(QEvent::MouseButtonPress);
     mouse(QEvent::MouseButtonRelease);
     EXPECT_TRUE(ProcessUntil([&] { return alive.isNull(); }));

@@ -209,14 +209,10 @@ TEST(ManualBridge, ExceptionInSyncCallReachesTheWorker)
 TEST(ManualBridge, RefusesCallsAfterShutdownAndReleasesWaiters)
 {
     platform::ManualUiBridge bridge;
-    std::promise<bool> started;
-    auto waiting = std::async(std::launch::async, [&] {
-        started.set_value(true);
-        return bridge.runSync([] {});
-    });
-    started.get_future().wait();
-    // Let the worker queue its call, then shut down without pumping.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto waiting = std::async(std::launch::async, [&] { return bridge.runSync([] {}); });
+    // The worker's call is queued and waits; shut down without pumping.
+    while (bridge.queued() == 0)
+        std::this_thread::yield();
     bridge.shutdown();
     EXPECT_FALSE(waiting.get());
     bool ran = false;

@@ -15,7 +15,6 @@
 #include "workspace/drop_zone.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -32,18 +31,15 @@
 
 namespace {
 
-// Runs the event loop until pred() holds; false when it never does.
-bool ProcessUntil(const std::function<bool()>& pred, int limitMs = 5000)
-{
-    return testloop::ProcessUntil(pred, limitMs);
-}
+using testloop::ProcessUntil;
 
-void ProcessFor(int ms)
+// Serves what is queued so far and a pending initialisation tick: anything
+// a show set off has happened once this returns.
+void Settle(const pq::MainWindow& w)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessUntil([&] { return reached && !w.initializationPending(); }));
 }
 
 QString WritePhoto(const QTemporaryDir& dir, const char* name)
@@ -171,11 +167,11 @@ TEST(MainWindowStartup, FirstShowWorkRunsOnce)
     w.document().params[3][0].value1 = 85;
     const uint64_t generation = w.document().documentGeneration();
     w.showMinimized();
-    ProcessFor(30);
+    Settle(w);
     w.hide();
-    ProcessFor(30);
+    Settle(w);
     w.showNormal();
-    ProcessFor(100);
+    Settle(w);
     EXPECT_EQ(w.initializationRuns, 1);
     EXPECT_EQ(w.startupImageLoads, 1);
     EXPECT_EQ(w.document().documentGeneration(), generation);
@@ -188,7 +184,7 @@ TEST(MainWindowStartup, IgnoredArgumentsLeaveTheWorkspaceEmpty)
 {
     WindowFixture f({QStringLiteral("pastelloquin"), QStringLiteral("-psn_0_4711")});
     f.showAndInitialise();
-    ProcessFor(30);
+    Settle(f.window);
     EXPECT_EQ(f.window.startupImageLoads, 0);
     EXPECT_TRUE(f.window.document().resultImage.isNull());
     EXPECT_TRUE(f.window.canvasArea().dropZone()->isVisible());

@@ -32,12 +32,14 @@ QByteArray Http(int status, const QByteArray& body)
 }
 
 // Answers every request with `response` once its headers are in; with
-// `silent` it reads and never answers.
+// `silent` it reads and never answers, and counts the held connections the
+// client closes.
 class VersionServer : public QObject {
 public:
     QByteArray response;
     bool silent = false;
     int requests = 0;
+    int hungUp = 0;
     QList<QTcpSocket*> held;
 
     bool listen()
@@ -52,6 +54,10 @@ public:
                     ++requests;
                     if (silent) {
                         held << socket;
+                        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                            if (held.contains(socket))
+                                ++hungUp;
+                        });
                         return;
                     }
                     socket->write(response);
@@ -248,8 +254,10 @@ TEST_F(UpdateCheck, AnAnswerAfterTheWindowClosesIsDropped)
     boxes->checkForUpdate();
     ASSERT_TRUE(ProcessUntil([&] { return server.requests == 1; }, 10000));
     boxes->closing();
+    // The check's connection is closed: no answer can reach it any more.
+    ASSERT_TRUE(ProcessUntil([&] { return server.hungUp == 1; }));
     server.answerHeld(Http(200, "4.41"));
-    ProcessUntil([] { return false; }, 150);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(showsNothing());
     EXPECT_FALSE(boxes->updateChecker().running());
     EXPECT_FALSE(boxes->updateChecker().start()) << "no check after closing";
@@ -273,8 +281,9 @@ TEST(UpdateCheckWindow, UStartsTheCheckAndClosingTheWindowDropsItsAnswer)
         ASSERT_TRUE(ProcessUntil([&] { return server.requests == 1; }, 10000));
         window.commands().handleKey(Qt::Key_U, QStringLiteral("u"), Qt::NoModifier, false);
         EXPECT_TRUE(window.close());
+        ASSERT_TRUE(ProcessUntil([&] { return server.hungUp == 1; })) << "closing the window ends the check";
         server.answerHeld(Http(200, "4.41"));
-        ProcessUntil([] { return false; }, 150);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(window.infoBoxes().updateBox()->isVisible());
         EXPECT_EQ(server.requests, 1);
         window.shutDown();

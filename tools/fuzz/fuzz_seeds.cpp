@@ -147,16 +147,14 @@ Seeds SettingsSeeds()
 
 // The built-in scripts as their files hold them, one of them in UTF-16 and
 // one in Windows-1252, and lines that break each rule of the reader.
-Seeds ScriptSeeds()
+Seeds ScriptSeeds(const std::vector<pq::ScriptEntry>& scripts)
 {
     Seeds seeds;
-    for (const pq::ScriptEntry& script : pq::LoadBuiltInScripts())
+    for (const pq::ScriptEntry& script : scripts)
         seeds.emplace_back(QString(script.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".pqs"),
                            pq::EncodeScriptText(script.text));
-    if (!seeds.empty()) {
-        QStringEncoder utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
-        seeds.emplace_back(QStringLiteral("wide.pqs"), QByteArray(utf16(pq::DecodeScriptBytes(seeds[0].second))));
-    }
+    QStringEncoder utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    seeds.emplace_back(QStringLiteral("wide.pqs"), QByteArray(utf16(pq::DecodeScriptBytes(seeds[0].second))));
     seeds.emplace_back(QStringLiteral("odd.pqs"),
                        QByteArray("; Caf\xE9\rEFFECT 300 1 2\r\nEFFECT 99999 0 0 0 0 0\nRESIZE 0 -5\nLOAD\n"
                                   "CONTOUR 1 #GGHHII\nTEXT 10 10 \"open\nFONT x 2147483648 1 1\nLUT_FILE\n\tSWAP extra\n"));
@@ -212,11 +210,17 @@ int main(int argc, char** argv)
         return 2;
     }
     pq::InstallEffectCatalogue();
+    // Without them the script corpus would shrink to a handful of lines.
+    const std::vector<pq::ScriptEntry> scripts = pq::LoadBuiltInScripts();
+    if (scripts.empty()) {
+        std::fprintf(stderr, "pq-fuzz-seeds: the built-in scripts could not be read\n");
+        return 1;
+    }
     const QDir root(QString::fromLocal8Bit(argv[1]));
     const bool ok = WriteCorpus(root, "image", ImageSeeds()) && WriteCorpus(root, "cube", CubeSeeds()) &&
                     WriteCorpus(root, "zip", ZipSeeds()) && WriteCorpus(root, "parameters", ParameterSeeds()) &&
                     WriteCorpus(root, "settings", SettingsSeeds()) &&
-                    WriteCorpus(root, "script", ScriptSeeds());
+                    WriteCorpus(root, "script", ScriptSeeds(scripts));
     if (!ok) {
         std::fprintf(stderr, "pq-fuzz-seeds: cannot write under %s\n", argv[1]);
         return 1;
