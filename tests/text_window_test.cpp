@@ -99,6 +99,11 @@ TEST_F(TextWindowLook, TypedTextAndThePromptAreReadableInBothThemes)
         ASSERT_TRUE(field->hasFocus());
         // The prompt may be painted a few events after the focus arrives.
         EXPECT_TRUE(testloop::ProcessUntil([&] { return LookOf(field).contrast > 4.5; })) << theme;
+        // And as readable once the focus has gone, to the font list say.
+        field->clearFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(field->hasFocus());
+        EXPECT_GT(LookOf(field).contrast, 4.5) << theme << ", without the focus";
         field->setText(QStringLiteral("Hello"));
         QApplication::processEvents();
         const Look typed = LookOf(field);

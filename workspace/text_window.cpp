@@ -84,11 +84,27 @@ QString FieldStyle(QRgb textColor)
 
 // A centred line edit hides its prompt while it has the focus, and the
 // text field has it from the moment the window opens: this one shows it.
+// Without the focus the line edit draws the prompt itself, in the colour a
+// style sheet gives it (the text's at half strength, too faint on the
+// well): the field keeps the prompt's own colour after every restyling.
 class PromptField : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLineEdit::changeEvent(event);
+        if (event->type() != QEvent::StyleChange && event->type() != QEvent::PaletteChange)
+            return;
+        const QColor prompt = QColor::fromRgba(kPromptColor);
+        if (palette().color(QPalette::PlaceholderText) == prompt)
+            return;
+        QPalette own = palette();
+        own.setColor(QPalette::PlaceholderText, prompt);
+        setPalette(own);
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QLineEdit::paintEvent(event);
@@ -173,9 +189,6 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     fieldFont.setPixelSize(24);
     text_->setFont(fieldFont);
     MarkStyleBook(text_);
-    QPalette fieldPalette = text_->palette();
-    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPromptColor));
-    text_->setPalette(fieldPalette);
     setTextColor(0xBFFFFFFF);
     text_->installEventFilter(this);
     connect(text_, &QLineEdit::textChanged, this, &TextWindow::textEdited);
