@@ -83,7 +83,9 @@ QString FieldStyle(QRgb textColor)
 }
 
 // A centred line edit hides its prompt while it has the focus, and the
-// text field has it from the moment the window opens: this one shows it.
+// text field has it from the moment the window opens: this one shows it,
+// in its own colour (the style sheet would derive a faint one from the
+// translucent text colour).
 class PromptField : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -95,7 +97,7 @@ protected:
         if (!text().isEmpty() || placeholderText().isEmpty() || !hasFocus())
             return;
         QPainter p(this);
-        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.setPen(QColor::fromRgba(kPromptColor));
         p.setFont(font());
         const QRect area = rect().adjusted(8, 0, -8, 0);
         p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
@@ -173,9 +175,6 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     fieldFont.setPixelSize(24);
     text_->setFont(fieldFont);
     MarkStyleBook(text_);
-    QPalette fieldPalette = text_->palette();
-    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPromptColor));
-    text_->setPalette(fieldPalette);
     setTextColor(0xBFFFFFFF);
     text_->installEventFilter(this);
     connect(text_, &QLineEdit::textChanged, this, &TextWindow::textEdited);
