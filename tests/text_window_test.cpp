@@ -102,6 +102,11 @@ TEST_F(TextWindowLook, TypedTextAndThePromptAreReadableInBothThemes)
         // of the look.
         field->setReadOnly(true);
         EXPECT_TRUE(testloop::ProcessUntil([&] { return LookOf(field).contrast > 4.5; })) << theme;
+        // Without the focus the toolkit draws it, in the same grey.
+        field->clearFocus();
+        EXPECT_TRUE(testloop::ProcessUntil([&] { return !field->hasFocus() && LookOf(field).contrast > 4.5; }))
+            << theme;
+        field->setFocus();
         field->setReadOnly(false);
         field->setText(QStringLiteral("Hello"));
         QApplication::processEvents();

@@ -83,21 +83,33 @@ QString FieldStyle(QRgb textColor)
 }
 
 // A centred line edit hides its prompt while it has the focus, and the
-// text field has it from the moment the window opens: this one shows it,
-// in its own colour (the style sheet would derive a faint one from the
-// translucent text colour).
+// text field has it from the moment the window opens: this one shows it.
+// The prompt keeps its own grey: the style sheet would derive a faint one
+// from the translucent text colour each time it is applied.
 class PromptField : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLineEdit::changeEvent(event);
+        const QColor prompt = QColor::fromRgba(kPromptColor);
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            && palette().color(QPalette::PlaceholderText) != prompt) {
+            QPalette own = palette();
+            own.setColor(QPalette::PlaceholderText, prompt);
+            setPalette(own);
+        }
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QLineEdit::paintEvent(event);
         if (!text().isEmpty() || placeholderText().isEmpty() || !hasFocus())
             return;
         QPainter p(this);
-        p.setPen(QColor::fromRgba(kPromptColor));
+        p.setPen(palette().color(QPalette::PlaceholderText));
         p.setFont(font());
         const QRect area = rect().adjusted(8, 0, -8, 0);
         p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
