@@ -51,50 +51,6 @@ using testloop::ProcessUntil;
 constexpr int kDesignWidth = 1419;
 constexpr int kDesignHeight = 1150;
 
-// Findings known and not mended yet, by control and kind; each says why.
-// A finding of another control, or of another kind, fails the test.
-struct Known {
-    const char* control;
-    bool contrast;
-    const char* why;
-    // Only at this interface size (" 50%:"), when given.
-    const char* size = nullptr;
-};
-constexpr Known kKnown[] = {
-    // At 50 % the thin strokes of small captions are drawn in part-covered
-    // pixels only, lighter than the caption's colour on its ground.
-    {"mainMenu/QLabel", true, "thin glyphs at 50 %", " 50%:"},
-    {"textWindow/textToolEdit", true, "thin glyphs at 50 %", " 50%:"},
-    {"textWindow/cancelTextButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"textWindow/applyTextButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"printWindow/printButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"printWindow/printCancelButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"TopBar/BtnScriptHelp", true, "thin glyphs at 50 %", " 50%:"},
-    {"BottomBar/", true, "thin glyphs at 50 %", " 50%:"},
-    {"InsertContent/QLabel", true, "thin glyphs at 50 %", " 50%:"},
-    {"InsertContent/BtnIns", true, "a palette button half scrolled out of its list shows no caption"},
-    {"textureSelector/", true, "buttons past the panel's painted area at 200 %"},
-    // Captions cut in panels of other parts.
-    {"printWindow/scaleModeBox", false, "combo box too narrow at 50 %"},
-    {"printWindow/printerBox", false, "combo box too narrow at 50 %", " 50%:"},
-    {"batchStartPanel/", false, "buttons of fixed width at 50 %"},
-    {"RightPanel/LblInsert", false, "script editor heading at 50 %"},
-    {"combinePanel/controlArea/blend", false, "fixed label width at 200 %"},
-    {"BottomBar/LblScripts", false, "script editor label of fixed width"},
-    {"interfaceSizeEntry", true, "the entry's caption is measured where it is not drawn"},
-};
-
-const Known* KnownFinding(const QString& config, const QString& finding)
-{
-    const QString control = finding.section(QStringLiteral(" \""), 0, 0);
-    const bool contrast = finding.contains(QStringLiteral(": contrast "));
-    for (const Known& known : kKnown)
-        if (known.contrast == contrast && control.contains(QString::fromLatin1(known.control))
-            && (!known.size || config.contains(QString::fromLatin1(known.size))))
-            return &known;
-    return nullptr;
-}
-
 struct Scene {
     const char* name;
     std::function<QWidget*()> open; // returns the window to look at
@@ -197,11 +153,7 @@ protected:
             if (seen.contains(finding))
                 continue;
             seen.insert(finding);
-            const QString line = config + QStringLiteral(" ") + scene + QStringLiteral(": ") + finding;
-            if (const Known* known = KnownFinding(config, finding))
-                tolerated << line + QStringLiteral(" [known: ") + QString::fromLatin1(known->why) + QStringLiteral("]");
-            else
-                findings << line;
+            findings << config + QStringLiteral(" ") + scene + QStringLiteral(": ") + finding;
         }
     }
 
@@ -302,7 +254,6 @@ protected:
     QString config;
     QSet<QString> seen;
     QStringList findings;
-    QStringList tolerated;
 };
 
 TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
@@ -319,8 +270,7 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
         }
     }
     if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
-        std::fprintf(stderr, "%s: %lld ms\n%s\n", qPrintable(GetParam()), clock.elapsed(),
-                     qPrintable(tolerated.join(QLatin1Char('\n'))));
+        std::fprintf(stderr, "%s: %lld ms\n", qPrintable(GetParam()), clock.elapsed());
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
 
