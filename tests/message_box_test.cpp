@@ -6,6 +6,7 @@
 #include "ui/theme_style.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,6 +48,40 @@ TEST(MessageBox, SizedForTheInterfaceAndMarksItsButtons)
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok->property("role").toString(), QStringLiteral("primary"));
         EXPECT_GE(ok->height(), pq::Units(32)) << scale;
+    }
+    pq::SetInterfaceScale(saved);
+}
+
+// A line a little longer than the least width is kept whole on its line;
+// one longer than the widest box wraps within it.
+TEST(MessageBox, ALineIsKeptWholeUpToTheWidestBox)
+{
+    const double saved = pq::InterfaceScale();
+    for (const double scale : {0.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        pq::SetInterfaceScale(scale);
+        const QFontMetricsF metrics(pq::InterfaceFont(pq::Units(15)));
+        QString line = QStringLiteral("Load and discard them");
+        while (metrics.horizontalAdvance(line) <= pq::Units(pq::kMessageBoxWidth))
+            line += QStringLiteral(" again");
+        QString longer = line;
+        while (metrics.horizontalAdvance(longer) <= pq::Units(pq::kMessageBoxMaxWidth) + 10)
+            longer += QStringLiteral(" again");
+        for (const QString& text : {line, longer}) {
+            auto box = pq::MakeMessageBox(nullptr, QStringLiteral("There are unsaved changes.\n") + text, true);
+            box->show();
+            QApplication::processEvents();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            const double needed = metrics.horizontalAdvance(text);
+            if (text == line) {
+                EXPECT_GE(label->contentsRect().width() + 1, needed) << "whole";
+            } else {
+                EXPECT_LE(label->minimumWidth(), pq::Units(pq::kMessageBoxMaxWidth));
+                const QRect laid = metrics.boundingRect(QRectF(label->contentsRect()), Qt::TextWordWrap, text).toAlignedRect();
+                EXPECT_LE(laid.width(), label->contentsRect().width() + 1) << "wrapped within the box";
+            }
+        }
     }
     pq::SetInterfaceScale(saved);
 }

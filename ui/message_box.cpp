@@ -4,10 +4,14 @@
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pq {
 
@@ -20,7 +24,13 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
     box->setFont(InterfaceFont(Units(14)));
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setFont(InterfaceFont(Units(15)));
-        label->setMinimumWidth(Units(kMessageBoxWidth));
+        // Room for the longest line up to a width the box does not pass;
+        // only a longer line wraps.
+        const QFontMetricsF metrics(label->font());
+        double widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        label->setMinimumWidth(std::clamp(int(std::ceil(widest)) + 2, Units(kMessageBoxWidth), Units(kMessageBoxMaxWidth)));
         label->setWordWrap(true);
     }
     const QMessageBox::StandardButton primary = question ? QMessageBox::Yes : QMessageBox::Ok;
