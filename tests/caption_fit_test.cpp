@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/manual_brush.h"
 #include "app/panel_host.h"
+#include "app/startup.h"
 #include "app/update_box.h"
 #include "app/zoom_window.h"
 #include "engine/repository/image_repository.h"
@@ -22,8 +23,10 @@
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/language_lists.h"
+#include "ui/message_box.h"
 #include "ui/settings.h"
 #include "ui/theme.h"
+#include "ui/translate.h"
 #include "workspace/crop_tool.h"
 #include "workspace/document_actions.h"
 #include "workspace/print_window.h"
@@ -36,6 +39,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -191,6 +195,25 @@ protected:
                  return w->infoBoxes().donationBox()->window();
              },
              [w] { w->infoBoxes().donationBox()->hide(); }},
+            {"update box",
+             [w] {
+                 w->infoBoxes().updateBox()->showVersions(QStringLiteral("9.10.11"), QString::fromLatin1(pq::kVersionText));
+                 return w->infoBoxes().updateBox()->window();
+             },
+             [w] { w->infoBoxes().updateBox()->hide(); }},
+            {"message box",
+             [this, main] {
+                 // A question as the script editor asks it, shown without
+                 // waiting for an answer.
+                 box = pq::MakeMessageBox(main,
+                                          pq::Translate(QStringLiteral("There are unsaved changes.")) + u'\n'
+                                              + pq::Translate(QStringLiteral("Load \"%1\" and discard them?"))
+                                                    .arg(QStringLiteral("Watercolor")),
+                                          true);
+                 box->show();
+                 return static_cast<QWidget*>(box.get());
+             },
+             [this] { box.reset(); }},
             {"text window",
              [w] {
                  w->commands().run(QStringLiteral("addText"));
@@ -251,6 +274,7 @@ protected:
     }
 
     std::unique_ptr<pq::MainWindow> window;
+    std::unique_ptr<QMessageBox> box;
     QString config;
     QSet<QString> seen;
     QStringList findings;
