@@ -1,6 +1,8 @@
 // The program's message boxes: themed with or without a parent, sized for
 // the interface, Yes/No defaulting to No.
+#include "ui/dictionary.h"
 #include "ui/interface_scale.h"
+#include "ui/language_lists.h"
 #include "ui/message_box.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
@@ -92,6 +94,32 @@ TEST(MessageBox, AQuestionDefaultsToNo)
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
     EXPECT_EQ(box->button(QMessageBox::Yes)->property("role").toString(), QStringLiteral("primary"));
     EXPECT_EQ(box->button(QMessageBox::No)->property("role").toString(), QStringLiteral("ghost"));
+}
+
+// The toolkit's captions are English; the boxes answer in the interface language.
+TEST(MessageBox, ButtonsSpeakTheInterfaceLanguage)
+{
+    const pq::LanguageLists lists;
+    const struct {
+        const char* code;
+        const char* yes;
+        const char* no;
+    } cases[] = {{"en", "Yes", "No"}, {"pl", "Tak", "Nie"}, {"fr", "Oui", "Non"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromLatin1(c.code);
+        pq::ClearTranslations();
+        pq::SetCurrentLanguage(code);
+        pq::BuildTranslations(lists.english, *lists.listOf(code));
+        pq::AddBuiltInTranslations(code);
+        auto question = pq::MakeMessageBox(nullptr, QStringLiteral("Replace it?"), true);
+        EXPECT_EQ(question->button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+        EXPECT_EQ(question->button(QMessageBox::No)->text(), QString::fromUtf8(c.no));
+        auto message = pq::MakeMessageBox(nullptr, QStringLiteral("Saved."), false);
+        EXPECT_EQ(message->button(QMessageBox::Ok)->text(), pq::Translate(QStringLiteral("OK")));
+    }
+    pq::ClearTranslations();
+    pq::SetCurrentLanguage(QStringLiteral("en"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
+#include "ui/translate.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pq {
 
@@ -34,6 +36,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
         label->setWordWrap(true);
     }
     const QMessageBox::StandardButton primary = question ? QMessageBox::Yes : QMessageBox::Ok;
+    // The toolkit's own captions are English; the interface language's are used.
+    for (const auto& [which, caption] : {std::pair{QMessageBox::Yes, "Yes"}, std::pair{QMessageBox::No, "No"},
+                                         std::pair{QMessageBox::Ok, "OK"}})
+        if (QAbstractButton* button = box->button(which))
+            button->setText(Translate(QString::fromLatin1(caption)));
     for (QAbstractButton* button : box->buttons()) {
         const bool isPrimary = box->standardButton(button) == primary;
         button->setProperty("role", isPrimary ? "primary" : "ghost");
