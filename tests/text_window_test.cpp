@@ -98,12 +98,16 @@ TEST_F(TextWindowLook, TypedTextAndThePromptAreReadableInBothThemes)
         // The prompt shows although the field has the focus.
         ASSERT_TRUE(field->hasFocus());
         // The prompt may be painted a few events after the focus arrives.
+        // The blinking text cursor stands out on its own: it is kept out
+        // of the look.
+        field->setReadOnly(true);
         EXPECT_TRUE(testloop::ProcessUntil([&] { return LookOf(field).contrast > 4.5; })) << theme;
-        // And as readable once the focus has gone, to the font list say.
+        // Without the focus the toolkit draws it, in the same grey.
         field->clearFocus();
-        QApplication::processEvents();
-        ASSERT_FALSE(field->hasFocus());
-        EXPECT_GT(LookOf(field).contrast, 4.5) << theme << ", without the focus";
+        EXPECT_TRUE(testloop::ProcessUntil([&] { return !field->hasFocus() && LookOf(field).contrast > 4.5; }))
+            << theme;
+        field->setFocus();
+        field->setReadOnly(false);
         field->setText(QStringLiteral("Hello"));
         QApplication::processEvents();
         const Look typed = LookOf(field);

@@ -84,9 +84,8 @@ QString FieldStyle(QRgb textColor)
 
 // A centred line edit hides its prompt while it has the focus, and the
 // text field has it from the moment the window opens: this one shows it.
-// Without the focus the line edit draws the prompt itself, in the colour a
-// style sheet gives it (the text's at half strength, too faint on the
-// well): the field keeps the prompt's own colour after every restyling.
+// The prompt keeps its own grey: the style sheet would derive a faint one
+// from the translucent text colour each time it is applied.
 class PromptField : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -95,14 +94,13 @@ protected:
     void changeEvent(QEvent* event) override
     {
         QLineEdit::changeEvent(event);
-        if (event->type() != QEvent::StyleChange && event->type() != QEvent::PaletteChange)
-            return;
         const QColor prompt = QColor::fromRgba(kPromptColor);
-        if (palette().color(QPalette::PlaceholderText) == prompt)
-            return;
-        QPalette own = palette();
-        own.setColor(QPalette::PlaceholderText, prompt);
-        setPalette(own);
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            && palette().color(QPalette::PlaceholderText) != prompt) {
+            QPalette own = palette();
+            own.setColor(QPalette::PlaceholderText, prompt);
+            setPalette(own);
+        }
     }
 
     void paintEvent(QPaintEvent* event) override
@@ -118,12 +116,18 @@ protected:
     }
 };
 
+// The shadow switch in design units: it is drawn scaled to the size the
+// interface gives it.
+constexpr double kSwitchWidth = 40;
+constexpr double kSwitchHeight = 20;
+constexpr double kThumbSize = 18;
+
 } // namespace
 
 ShadowSwitch::ShadowSwitch(QWidget* parent) : QWidget(parent), slide_(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("shadowCheckBox"));
-    setFixedSize(40, 20);
+    setFixedSize(int(kSwitchWidth), int(kSwitchHeight));
     setCursor(Qt::PointingHandCursor);
     slide_->setDuration(50);
     connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -135,7 +139,7 @@ ShadowSwitch::ShadowSwitch(QWidget* parent) : QWidget(parent), slide_(new QVaria
 void ShadowSwitch::setOn(bool on, bool animate)
 {
     on_ = on;
-    const double target = on ? width() - 18 - 1 : 1;
+    const double target = on ? kSwitchWidth - kThumbSize - 1 : 1;
     slide_->stop();
     if (animate) {
         slide_->setStartValue(thumbX_);
@@ -151,11 +155,12 @@ void ShadowSwitch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(width() / kSwitchWidth, height() / kSwitchHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(on_ ? kTrackOn : kTrackOff));
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.drawRoundedRect(QRectF(0, 0, kSwitchWidth, kSwitchHeight), 10, 10);
     p.setBrush(on_ ? QColor(Qt::white) : QColor::fromRgba(kThumbOff));
-    p.drawEllipse(QRectF(thumbX_, 1, 18, 18));
+    p.drawEllipse(QRectF(thumbX_, 1, kThumbSize, kThumbSize));
 }
 
 void ShadowSwitch::mousePressEvent(QMouseEvent* event)
