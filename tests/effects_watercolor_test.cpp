@@ -206,6 +206,27 @@ TEST_F(WatercolorTest, BatchesMatchOneByOneForAnySpokeCount)
     }
 }
 
+// White patches painted over coloured pixels next to white ones leave the
+// canvas white where the photo is not: a later seed search ends there at
+// once, which the batch it looks through had to show it.
+TEST_F(WatercolorTest, BatchesMatchOneByOneWhereWhitePaintCoversColour)
+{
+    const gfx::Image colours = Blobs(140, 100, 31);
+    const gfx::Image src = ImageOf(140, 100, [&](int x, int y) {
+        return (x / 9 + y / 13) % 3 == 0 ? kWhite : colours.row(y)[x];
+    });
+    pq::SpokeSettings s = SettingsFor(src, 2500);
+    s.colourThreshold = 140;
+    for (const float size : {2.0f, 12.0f}) {
+        s.patchSize = size;
+        gfx::Surface one = gfx::Surface::fromImage(pqtest::SolidImage(140, 100, Qt::white));
+        gfx::Surface batched = gfx::Surface::fromImage(pqtest::SolidImage(140, 100, Qt::white));
+        const auto a = paintPatches(src, one, s, true, 1, 9);
+        const auto b = paintPatches(src, batched, s, true, 256, 9);
+        EXPECT_EQ(a, b) << "size " << size;
+    }
+}
+
 // The smoothing kept for a run against the ring sum written out plainly.
 TEST(WatercolorPieces, KeptSmoothingMatchesThePlainRingSum)
 {

@@ -20,10 +20,11 @@ constexpr int kMaxLooks = 48;
 // patches registered so far, latest first: the first that covers it whole
 // with opaque paint hides the rest. Counts the outlines walked in looks;
 // false when no patch reaches the pixel.
-bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks)
+bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks, LookScratch& scratch)
 {
     const std::vector<int>& list = batch.cells[size_t((y >> kCellShift) * cellColumns_ + (x >> kCellShift))];
-    layers_.clear();
+    std::vector<std::pair<int, Reach>>& layers = scratch.layers;
+    layers.clear();
     bool hidden = false;
     for (size_t i = list.size(); i-- > 0;) {
         Plan& pj = batch.plans[size_t(list[i])];
@@ -41,19 +42,19 @@ bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, in
             hidden = true;
             break;
         }
-        layers_.push_back({list[i], reach});
+        layers.push_back({list[i], reach});
     }
-    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         const Plan& pj = batch.plans[size_t(it->first)];
         if (it->second == Reach::Inside) {
             value = doClear_ ? FillWholePixel(pj.paint, value) : CommitWholePixel(pj.paint, value);
         } else {
-            value = doClear_ ? FillPatchPixel(pj.shape, x, y, pj.paint, value, scratch_)
-                             : CommitPatchPixel(pj.shape, x, y, pj.paint, value, scratch_);
+            value = doClear_ ? FillPatchPixel(pj.shape, x, y, pj.paint, value, scratch.coverage)
+                             : CommitPatchPixel(pj.shape, x, y, pj.paint, value, scratch.coverage);
             ++looks;
         }
     }
-    return hidden || !layers_.empty();
+    return hidden || !layers.empty();
 }
 
 // How many planned patches come out as if painted one by one: patch k is
@@ -73,6 +74,11 @@ int SpokePainter::validPrefix(int planned)
     for (int k = 0; k < planned && valid == planned; ++k) {
         awaitGrown(k);
         Plan& pk = plans[size_t(k)];
+        if (pk.missed) {
+            // Its search ends elsewhere: planned again from here.
+            valid = k;
+            break;
+        }
         // What the seed search would have seen after the earlier patches of
         // the batch. The patch stands when its search ends the same way; when
         // only the winning draw changes, the patch is grown again from the
@@ -81,7 +87,8 @@ int SpokePainter::validPrefix(int planned)
         bool touched = false;
         int looks = 0;
         for (int d = 0; d < pk.drawCount; ++d)
-            touched |= lookThrough(current_, pk.draws[size_t(d)].x(), pk.draws[size_t(d)].y(), seen[size_t(d)], looks);
+            touched |= lookThrough(current_, pk.draws[size_t(d)].x(), pk.draws[size_t(d)].y(), seen[size_t(d)], looks,
+                                   lookScratch_);
         if (looks > kMaxLooks) {
             // Patches piled on each other (big ones on a small picture):
             // smaller batches cost less than replaying the pile.

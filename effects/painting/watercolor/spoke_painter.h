@@ -78,6 +78,11 @@ private:
         int drawCount = 0;
         int chosen = 0;
         bool tookEarly = false;
+        // Draws whose seen pixel already holds the batch not yet laid down;
+        // the others are looked through it when the patch grows.
+        uint32_t exactDraws = 0;
+        // The grown patch found the search would have ended at another draw.
+        bool missed = false;
         bool empty = false; // a transparent seed: nothing grows
         int x = 0;
         int y = 0;
@@ -105,7 +110,18 @@ private:
     int maxLength(int i) const;
     void advance(Position& pos) const;
 
+    // Working memory of a thread that looks through a batch.
+    struct LookScratch {
+        std::vector<std::pair<int, Reach>> layers; // the patches a pixel look passes on the way down
+        CoverageScratch coverage;
+    };
+
     void plan(Plan& pl, platform::Random& rng);
+    // The seed search finished once every draw has been looked through the
+    // batch not yet laid down: the winning draw and the seed.
+    void settleSeed(Plan& pl, LookScratch& scratch);
+    void settle(Plan& pl, LookScratch& scratch);
+    bool pendingReaches(int x, int y) const;
     int rechoose(const Plan& pl, const std::array<gfx::Pixel, 8>& seen) const;
     void setSeed(Plan& pl) const;
     bool takesAtOnce(gfx::Pixel c, gfx::Pixel k) const;
@@ -141,7 +157,7 @@ private:
     // Waits for every patch regrowLater handed out; false when one reached
     // beyond its bound after all.
     bool awaitRegrowth();
-    bool lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks);
+    bool lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks, LookScratch& scratch);
     int validPrefix(int planned);
     // Bands of rows the first count patches of plans touch, noted in
     // bands_; false when none.
@@ -175,6 +191,10 @@ private:
     SpokeSectors sectors_;
     int maxBatch_;
     const bool regrowsLater_; // erase mode on a big picture
+    // Erase mode on an opaque picture: plans look through the batch not yet
+    // laid down only where an untouched pixel may end the search; the rest
+    // of the looks are made by the threads that grow the patches.
+    const bool looksLater_;
 
     // The batch being planned and checked, and (erase mode) the one before,
     // checked and laid down while this one is checked.
@@ -198,10 +218,9 @@ private:
     platform::WaitSignal changed_;
     std::atomic<int> regrowTaken_{0};
     std::atomic<bool> checking_{false};
-    CoverageScratch scratch_; // the checking thread's
+    LookScratch lookScratch_; // the thread that plans and checks
+    Position missed_{0, 0};   // the last patch whose search ended early after all
     int cellColumns_ = 0;
-    // The patches a pixel look passes on the way down.
-    std::vector<std::pair<int, Reach>> layers_;
     // Which patches touch which band of 16 rows, while laying them down.
     std::vector<std::vector<int>> bands_;
 
