@@ -27,7 +27,7 @@ bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, in
     layers.clear();
     bool hidden = false;
     for (size_t i = list.size(); i-- > 0;) {
-        Plan& pj = batch.plans[size_t(list[i])];
+        Plan& pj = batch.plan(list[i]);
         if (pj.regrowing) {
             awaitRegrown(list[i]);
             pj.regrowing = false;
@@ -45,7 +45,7 @@ bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, in
         layers.push_back({list[i], reach});
     }
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
-        const Plan& pj = batch.plans[size_t(it->first)];
+        const Plan& pj = batch.plan(it->first);
         if (it->second == Reach::Inside) {
             value = doClear_ ? FillWholePixel(pj.paint, value) : CommitWholePixel(pj.paint, value);
         } else {
@@ -67,13 +67,13 @@ int SpokePainter::validPrefix(int planned)
             for (int cx = r.left() >> kCellShift; cx <= r.right() >> kCellShift; ++cx)
                 fn(cy * cellColumns_ + cx);
     };
-    std::vector<Plan>& plans = current_.plans;
+    auto plan = [this](int k) -> Plan& { return current_.plan(k); };
     std::vector<std::vector<int>>& cells = current_.cells;
     current_.clearCells();
     int valid = planned;
     for (int k = 0; k < planned && valid == planned; ++k) {
         awaitGrown(k);
-        Plan& pk = plans[size_t(k)];
+        Plan& pk = plan(k);
         if (pk.missed) {
             // Its search ends elsewhere: planned again from here.
             valid = k;
@@ -114,7 +114,7 @@ int SpokePainter::validPrefix(int planned)
         if (valid == planned && !doClear_ && pk.hasShape)
             cellsOf(pk.shape.box(), [&](int cell) {
                 for (const int j : cells[size_t(cell)])
-                    if (plans[size_t(j)].shape.box().intersects(pk.shape.box()))
+                    if (plan(j).shape.box().intersects(pk.shape.box()))
                         valid = k;
             });
         if (valid == planned && (pk.regrowing || changesCanvas(pk)))
@@ -128,15 +128,14 @@ int SpokePainter::validPrefix(int planned)
         // Never expected: a patch regrown past its bound may have reached
         // draws of later patches that did not wait for it.
         for (int k = 0; k < valid; ++k)
-            if (plans[size_t(k)].hasShape && !plans[size_t(k)].bound.isNull() &&
-                !plans[size_t(k)].bound.contains(plans[size_t(k)].shape.box())) {
+            if (plan(k).hasShape && !plan(k).bound.isNull() && !plan(k).bound.contains(plan(k).shape.box())) {
                 valid = k + 1;
                 break;
             }
         current_.clearCells();
         for (int k = 0; k < valid; ++k)
-            if (changesCanvas(plans[size_t(k)]))
-                cellsOf(plans[size_t(k)].shape.box(), [&](int cell) {
+            if (changesCanvas(plan(k)))
+                cellsOf(plan(k).shape.box(), [&](int cell) {
                     if (cells[size_t(cell)].empty())
                         current_.usedCells.push_back(cell);
                     cells[size_t(cell)].push_back(k);

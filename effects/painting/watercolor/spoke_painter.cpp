@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 
 namespace pq {
@@ -24,6 +25,10 @@ using central_spoke::PixelDistance;
 constexpr double kMaxSpokeBudget = double(1 << 24);
 constexpr int kDefaultMaxBatch = 256;
 constexpr int kBandRows = 16;
+// How long the check waits for a patch another thread is growing before it
+// grows a copy itself (that thread may have lost its processor); patches
+// grow in tens of microseconds.
+constexpr auto kGrowPatience = std::chrono::microseconds(200);
 // Full runs show their canvas at most this often.
 constexpr uint32_t kIntermediateMs = 200;
 
@@ -79,7 +84,7 @@ SpokePainter::SpokePainter(const gfx::Image& source, gfx::Surface& canvas, const
       sourceBits_(source.isNull() ? nullptr : source.row(0)),
       sourceStride_(source.isNull() ? 0 : source.stride() / qsizetype(sizeof(gfx::Pixel))),
       cos_(SpokeCosines(settings, false)), sin_(SpokeCosines(settings, true)), sectors_(cos_, sin_, settings.spokeCount, settings.angleStep),
-      maxBatch_(kDefaultMaxBatch),
+      maxBatch_(kDefaultMaxBatch), growPatience_(kGrowPatience),
       // Spokes that wait for memory are worth sharing out; on a picture in
       // the caches the check regrows a patch faster on its own.
       regrowsLater_(doClear && field_.walksFromMemory()), looksLater_(doClear && !settings.hasTransparency)
@@ -184,6 +189,10 @@ void SpokePainter::plan(Plan& pl, platform::Random& rng)
             break;
         }
     }
+    pl.plannedSeen = pl.seen;
+    pl.plannedExact = pl.exactDraws;
+    pl.plannedChosen = pl.chosen;
+    pl.plannedTookEarly = pl.tookEarly;
     if (!looksLater_) {
         setSeed(pl);
         if (pl.empty)
@@ -209,6 +218,11 @@ void SpokePainter::settleSeed(Plan& pl, LookScratch& scratch)
 {
     if (!looksLater_)
         return;
+    pl.seen = pl.plannedSeen;
+    pl.exactDraws = pl.plannedExact;
+    pl.chosen = pl.plannedChosen;
+    pl.tookEarly = pl.plannedTookEarly;
+    pl.missed = false;
     int bestD = -1;
     for (int d = 0; d < pl.drawCount; ++d) {
         const QPoint p = pl.draws[size_t(d)];
@@ -391,7 +405,44 @@ void SpokePainter::awaitGrown(int k)
         growth_[size_t(k)].store(kGrown, std::memory_order_relaxed);
         return;
     }
-    changed_.waitUntil([&] { return growth_[size_t(k)].load(std::memory_order_acquire) == kGrown; });
+    if (growPatience_.count() >= 0 &&
+        changed_.waitUntilFor([&] { return growth_[size_t(k)].load(std::memory_order_acquire) == kGrown; },
+                              growPatience_))
+        return;
+    // Grown here from what the plan left, which the other thread only reads.
+    const Plan& pl = current_.plans[size_t(k)];
+    Plan& copy = copies_[size_t(k)];
+    copy.pos = pl.pos;
+    copy.generatorBefore = pl.generatorBefore;
+    copy.draws = pl.draws;
+    copy.drawCount = pl.drawCount;
+    copy.plannedSeen = copy.seen = pl.plannedSeen;
+    copy.plannedExact = copy.exactDraws = pl.plannedExact;
+    copy.plannedChosen = copy.chosen = pl.plannedChosen;
+    copy.plannedTookEarly = copy.tookEarly = pl.plannedTookEarly;
+    copy.missed = false;
+    copy.regrowing = false;
+    copy.bound = QRect();
+    copy.budgets = pl.budgets;
+    if (!looksLater_) {
+        // Planned seeds: nothing grown changes them.
+        copy.x = pl.x;
+        copy.y = pl.y;
+        copy.seed = pl.seed;
+        copy.empty = pl.empty;
+    }
+    settle(copy, lookScratch_);
+    current_.at[size_t(k)] = &copy;
+    copied_.push_back(k);
+}
+
+void SpokePainter::takeCopies()
+{
+    for (const int k : copied_) {
+        std::swap(current_.plans[size_t(k)], copies_[size_t(k)]);
+        current_.at[size_t(k)] = &current_.plans[size_t(k)];
+    }
+    copied_.clear();
 }
 
 bool SpokePainter::noteBands(const std::vector<Plan>& plans, int count, int& firstBand, int& lastBand)
@@ -466,8 +517,13 @@ void SpokePainter::paint(platform::Random& rng)
 {
     if (w_ <= 0 || h_ <= 0 || s_.shapeCount <= 0)
         return;
-    current_.plans.resize(size_t(maxBatch_));
-    pending_.plans.resize(size_t(maxBatch_));
+    for (Batch* b : {&current_, &pending_}) {
+        b->plans.resize(size_t(maxBatch_));
+        b->at.resize(size_t(maxBatch_));
+        for (size_t k = 0; k < b->plans.size(); ++k)
+            b->at[k] = &b->plans[k];
+    }
+    copies_.resize(size_t(maxBatch_));
     growth_ = std::vector<std::atomic<int>>(size_t(maxBatch_));
     regrowth_.resize(size_t(maxBatch_));
     regrowSpokes_ = std::vector<RegrowSpokes>(size_t(maxBatch_));
@@ -520,6 +576,7 @@ void SpokePainter::paint(platform::Random& rng)
                     serveRegrowth();
             }
         });
+        takeCopies();
         clearBands(firstBand, lastBand);
         if (valid < planned) {
             // Planned again from the first patch that may have missed an

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -46,7 +47,9 @@ struct SpokeSettings {
 // whose seed search or test could have seen an earlier patch of its batch
 // is planned again, with the generator as it was, in the next batch. In
 // erase mode a batch is laid down while the next one is checked: seed
-// searches look through its patches as through the current batch's.
+// searches look through its patches as through the current batch's (on an
+// opaque picture the planning thread only where an untouched pixel may end
+// the search, the thread that grows the patch at the other draws).
 class SpokePainter {
 public:
     SpokePainter(const gfx::Image& source, gfx::Surface& canvas, const SpokeSettings& settings, bool preview,
@@ -60,6 +63,10 @@ public:
 
     // The most patches planned at once; 1 paints strictly one by one.
     void setMaxBatch(int patches);
+    // How long the check waits for a patch another thread is growing before
+    // it grows a copy itself; below zero it copies every patch another
+    // thread took, grown or not.
+    void setGrowPatience(std::chrono::microseconds patience) { growPatience_ = patience; }
 
 private:
     // The p-th patch (0-based) of outer step i (1-based).
@@ -83,6 +90,12 @@ private:
         uint32_t exactDraws = 0;
         // The grown patch found the search would have ended at another draw.
         bool missed = false;
+        // The search as planned, which growing the patch reads and never
+        // changes (a copy may be grown from it while it grows).
+        std::array<gfx::Pixel, 8> plannedSeen{};
+        uint32_t plannedExact = 0;
+        int plannedChosen = 0;
+        bool plannedTookEarly = false;
         bool empty = false; // a transparent seed: nothing grows
         int x = 0;
         int y = 0;
@@ -134,14 +147,20 @@ private:
     // patches that change the canvas may touch, in order.
     struct Batch {
         std::vector<Plan> plans;
+        // Where each plan stands while the batch is checked: in `plans`, or
+        // in the copy the check grew itself.
+        std::vector<Plan*> at;
         std::vector<std::vector<int>> cells;
         std::vector<int> usedCells;
         int count = 0; // checked patches
+        Plan& plan(int k) const { return *at[size_t(k)]; }
         void clearCells();
     };
 
     void grow(int k);
     void awaitGrown(int k);
+    // Patches the check grew itself as copies go back into the batch.
+    void takeCopies();
     // Erase mode on a big picture: planned patch k grows again from its new
     // seed, spoke by spoke, on the threads that serve regrowth_ and on the
     // check's when a look needs it.
@@ -190,6 +209,7 @@ private:
     std::vector<double> sin_;
     SpokeSectors sectors_;
     int maxBatch_;
+    std::chrono::microseconds growPatience_;
     const bool regrowsLater_; // erase mode on a big picture
     // Erase mode on an opaque picture: plans look through the batch not yet
     // laid down only where an untouched pixel may end the search; the rest
@@ -204,6 +224,10 @@ private:
     // and the patches from which on the check has cut the batch.
     std::vector<std::atomic<int>> growth_;
     std::atomic<int> cut_{0};
+    // Copies of patches the check grew itself while the thread growing them
+    // was held up, and which.
+    std::vector<Plan> copies_;
+    std::vector<int> copied_;
     // Patches regrowLater handed out, how many of them, how many taken, and
     // whether the check may hand out more.
     std::vector<int> regrowth_;
