@@ -176,7 +176,7 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("textWindow"));
     setFixedSize(386, 436);
     setCursor(Qt::SizeAllCursor);
-    setStyleSheet(QString::fromLatin1(kWindowStyle));
+    setStyleSheet(QString::fromLatin1(kWindowStyle) + SpinBoxArrowsStyle());
 
     Caption("Add text", this, 20, 14, 17, QFont::DemiBold);
     close_ = new PanelCloseButton(this);
