@@ -2,6 +2,7 @@
 
 #include "gfx/filters.h"
 #include "gfx/resample.h"
+#include "platform/numeric.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -56,8 +57,8 @@ void FullScreenViewer::preparePicture()
     const QRectF target = imageRect();
     if (target.isEmpty())
         return;
-    const int width = std::max(1, int(std::lround(target.width() * dpr)));
-    const int height = std::max(1, int(std::lround(target.height() * dpr)));
+    const int width = std::max(1, platform::Round(target.width() * dpr));
+    const int height = std::max(1, platform::Round(target.height() * dpr));
     const gfx::Image scaled = gfx::Resize(image_, width, height, gfx::Sampling::CatmullRom);
     if (scaled.isNull())
         return;

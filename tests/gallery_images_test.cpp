@@ -135,7 +135,7 @@ TEST(GalleryStore, NewestFirstWithThumbnailsAndBytes)
     EXPECT_EQ(store.tile(1).shortName, QStringLiteral("first.png"));
     EXPECT_TRUE(store.tile(1).isSource);
     EXPECT_EQ(store.thumbnail(1).size(), QSize(50, 25));
-    EXPECT_EQ(store.thumbnail(0).size(), QSize(13, 50));
+    EXPECT_EQ(store.thumbnail(0).size(), QSize(12, 50)) << "12.5 rounds half to even";
     EXPECT_TRUE(store.isEncoded(0));
     EXPECT_TRUE(store.isEncoded(1));
     EXPECT_TRUE(store.image(5).isNull());

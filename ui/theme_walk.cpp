@@ -29,14 +29,14 @@ std::optional<int> Channel(QString part, bool isAlpha)
         const double percent = part.chopped(1).trimmed().toDouble(&ok);
         if (!ok)
             return std::nullopt;
-        return std::clamp(int(std::lround(percent * 2.55)), 0, 255);
+        return std::clamp(platform::Round(percent * 2.55), 0, 255);
     }
     const int value = part.toInt(&ok);
     if (ok)
         return std::clamp(value, 0, 255);
     const double fraction = part.toDouble(&ok);
     if (ok && isAlpha)
-        return std::clamp(int(std::lround(fraction * 255)), 0, 255);
+        return std::clamp(platform::Round(fraction * 255), 0, 255);
     return std::nullopt;
 }
 

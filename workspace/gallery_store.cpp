@@ -2,6 +2,7 @@
 
 #include "engine/history/image_history.h"
 #include "gfx/resample.h"
+#include "platform/numeric.h"
 #include "workspace/gallery_images.h"
 #include "platform/ui_bridge.h"
 
@@ -26,8 +27,8 @@ QImage GalleryThumbnail(const gfx::Image& image, int side)
     if (image.isNull() || side <= 0)
         return {};
     const double s = std::min({1.0, double(side) / image.width(), double(side) / image.height()});
-    const int w = std::max(1, int(std::lround(image.width() * s)));
-    const int h = std::max(1, int(std::lround(image.height() * s)));
+    const int w = std::max(1, platform::Round(image.width() * s));
+    const int h = std::max(1, platform::Round(image.height() * s));
     const gfx::Image small = gfx::Resize(image, w, h, gfx::Sampling::Mitchell);
     return small.isNull() ? QImage() : small.toQImage();
 }

@@ -2,6 +2,7 @@
 
 #include "gfx/canvas.h"
 #include "gfx/surface.h"
+#include "platform/numeric.h"
 #include "workspace/canvas_area.h"
 #include "workspace/canvas_view.h"
 #include "workspace/document.h"
@@ -260,7 +261,7 @@ void TextTool::syncSizeBox()
     const QSignalBlocker quiet(window_->sizeBox());
     window_->sizeBox()->setValue(settings_.fontSize);
     QFont font = window_->textField()->font();
-    font.setPixelSize(std::max(1, int(std::lround(std::min(settings_.fontSize, 48.0f)))));
+    font.setPixelSize(std::max(1, platform::Round(std::min(settings_.fontSize, 48.0f))));
     window_->textField()->setFont(font);
 }
 
