@@ -1,0 +1,318 @@
+// The stamping effects' crew (tasks on a run's pool threads), the guard
+// that keeps scorers off a stamp being laid, and tries scored in parts.
+#include "effects/shared/stamp_crew.h"
+#include "effects/shared/stamp_guard.h"
+#include "effects/shared/stamp_tries.h"
+#include "platform/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Restores the default pool and removes the hook however a test ends.
+struct PoolOf {
+    explicit PoolOf(int workers) { platform::ConfigureThreadPool(workers, workers); }
+    ~PoolOf()
+    {
+        platform::SetPoolWorkerHookForTests({});
+        platform::ConfigureDefaultThreadPool();
+    }
+};
+
+} // namespace
+
+TEST(StampCrew, RunsEveryTaskOnceOnItsMembers)
+{
+    const PoolOf pool(4);
+    EXPECT_EQ(pq::StampCrew::Member(), -1);
+    std::vector<std::atomic<int>> runs(3000);
+    std::mutex mutex;
+    std::set<int> members;
+    pq::StampCrew::Run(4, [&](pq::StampCrew& crew) {
+        EXPECT_EQ(crew.size(), 5);
+        EXPECT_EQ(pq::StampCrew::Member(), 0);
+        // Groups posted one after another, the lead busy meanwhile, then
+        // finished in the opposite order.
+        std::vector<std::unique_ptr<pq::CrewTasks>> groups;
+        for (int g = 0; g < 30; ++g) {
+            groups.push_back(std::make_unique<pq::CrewTasks>(100, [&, g](int t) {
+                ++runs[size_t(g * 100 + t)];
+                const std::lock_guard lock(mutex);
+                members.insert(pq::StampCrew::Member());
+            }));
+            crew.post(*groups.back(), false, g % 3 == 0);
+        }
+        crew.wake();
+        for (int g = 29; g >= 0; --g) {
+            crew.finish(*groups[size_t(g)]);
+            EXPECT_TRUE(groups[size_t(g)]->done());
+        }
+    });
+    EXPECT_EQ(pq::StampCrew::Member(), -1);
+    for (const auto& r : runs)
+        ASSERT_EQ(r.load(), 1);
+    EXPECT_TRUE(*members.begin() >= 0 && *members.rbegin() <= 4);
+}
+
+TEST(StampCrew, AloneRunsTheTasksInOrderWhenFinished)
+{
+    const PoolOf pool(0);
+    std::vector<int> order;
+    pq::StampCrew::Run(6, [&](pq::StampCrew& crew) {
+        EXPECT_EQ(crew.size(), 1);
+        pq::CrewTasks tasks(5, [&](int t) { order.push_back(t); });
+        crew.finish(tasks); // never posted: run here, in order
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(StampCrew, MembersPostAndFinishGroupsOfTheirOwn)
+{
+    // Bands that hand their tries to whoever is free, as impasto does.
+    const PoolOf pool(3);
+    std::atomic<int> leaves{0};
+    pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+        pq::CrewTasks bands(6, [&](int) {
+            for (int place = 0; place < 20; ++place) {
+                pq::CrewTasks tries(9, [&](int) { ++leaves; });
+                crew.post(tries);
+                crew.finish(tries);
+            }
+        });
+        crew.post(bands);
+        crew.finish(bands);
+    });
+    EXPECT_EQ(leaves.load(), 6 * 20 * 9);
+}
+
+TEST(StampCrew, TheFirstFailureOfAGroupReachesItsFinisher)
+{
+    const PoolOf pool(3);
+    std::atomic<int> ran{0};
+    pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+        pq::CrewTasks tasks(50, [&](int t) {
+            ++ran;
+            if (t == 7)
+                throw std::runtime_error("task 7");
+        });
+        crew.post(tasks);
+        EXPECT_THROW(crew.finish(tasks), std::runtime_error);
+        EXPECT_TRUE(tasks.done());
+        // The crew goes on with other groups.
+        std::atomic<int> later{0};
+        pq::CrewTasks more(10, [&](int) { ++later; });
+        crew.post(more);
+        crew.finish(more);
+        EXPECT_EQ(later.load(), 10);
+    });
+    EXPECT_GE(ran.load(), 1);
+    // A lead that fails sends the helpers home and the failure out.
+    EXPECT_THROW(pq::StampCrew::Run(3, [](pq::StampCrew&) { throw std::logic_error("lead"); }), std::logic_error);
+}
+
+TEST(StampCrew, WithdrawnTasksNeverRunAndRunningOnesEndFirst)
+{
+    const PoolOf pool(2);
+    std::atomic<int> started{0}, ranDropped{0};
+    std::atomic<bool> release{false}, ended{false};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        // Both helpers held in a group of their own...
+        pq::CrewTasks held(2, [&](int) {
+            ++started;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+        crew.post(held);
+        while (started.load() < 2)
+            std::this_thread::yield();
+        // ...a group posted now and withdrawn runs nothing, and one
+        // dropped by its destructor neither.
+        {
+            pq::CrewTasks dropped(1000, [&](int) { ++ranDropped; });
+            crew.post(dropped);
+            crew.withdraw(dropped);
+            EXPECT_TRUE(dropped.done());
+            pq::CrewTasks gone(1000, [&](int) { ++ranDropped; });
+            crew.post(gone);
+        }
+        release = true;
+        crew.finish(held);
+        // Withdrawing a group waits for its running task.
+        std::atomic<bool> begun{false}, letGo{false};
+        pq::CrewTasks running(1, [&](int) {
+            begun = true;
+            while (!letGo.load())
+                std::this_thread::yield();
+            ended = true;
+        });
+        crew.post(running);
+        while (!begun.load())
+            std::this_thread::yield();
+        std::thread releaser([&] { letGo = true; });
+        crew.withdraw(running);
+        EXPECT_TRUE(ended.load());
+        releaser.join();
+    });
+    EXPECT_EQ(ranDropped.load(), 0);
+}
+
+TEST(StampCrew, HelpersThatFailToStartLeaveTheLeadTheWork)
+{
+    const PoolOf pool(3);
+    platform::SetPoolWorkerHookForTests([] { throw std::bad_alloc(); });
+    std::atomic<int> ran{0};
+    std::set<int> members;
+    // The pool may report a helper's failure once the lead has done
+    // everything alone.
+    try {
+        pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+            pq::CrewTasks tasks(40, [&](int) {
+                ++ran;
+                members.insert(pq::StampCrew::Member());
+            });
+            crew.post(tasks);
+            crew.finish(tasks);
+        });
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(ran.load(), 40);
+    EXPECT_EQ(members, std::set<int>{0});
+}
+
+TEST(StampGuard, KeepsReadersOffAStampBeingLaidAndCountsTheLaid)
+{
+    pq::StampGuard guard(3, QSize(400, 300));
+    int laid = -1;
+    ASSERT_TRUE(guard.beginRead(1, QRect(0, 0, 50, 50), laid));
+    EXPECT_EQ(laid, 0);
+    guard.endRead(1);
+    // A stamp beside the readers' windows is laid at once.
+    ASSERT_TRUE(guard.beginRead(2, QRect(0, 0, 50, 50), laid));
+    guard.beginWrite(QRect(100, 100, 30, 30));
+    EXPECT_FALSE(guard.beginRead(1, QRect(120, 90, 20, 20), laid)) << "overlaps the stamp being laid";
+    EXPECT_TRUE(guard.beginRead(1, QRect(131, 131, 20, 20), laid));
+    EXPECT_EQ(laid, 0);
+    guard.endRead(1);
+    guard.endWrite();
+    guard.endRead(2);
+    EXPECT_EQ(guard.laid(), 1);
+    ASSERT_TRUE(guard.beginRead(1, QRect(120, 90, 20, 20), laid));
+    EXPECT_EQ(laid, 1);
+    guard.endRead(1);
+    // What a reading saw holds until a stamp over its window is laid.
+    EXPECT_TRUE(guard.touchedSince(0, QRect(129, 129, 5, 5)));
+    EXPECT_FALSE(guard.touchedSince(0, QRect(130, 130, 5, 5)));
+    EXPECT_FALSE(guard.touchedSince(1, QRect(100, 100, 5, 5)));
+}
+
+TEST(StampGuard, AStampWaitsForTheReadersOfItsPixels)
+{
+    pq::StampGuard guard(3, QSize(200, 200));
+    int laid = 0;
+    ASSERT_TRUE(guard.beginRead(1, QRect(10, 10, 40, 40), laid));
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        guard.beginWrite(QRect(30, 30, 40, 40));
+        written = true;
+        guard.endWrite();
+    });
+    // Once the stamp is announced, new readers of its pixels stay off...
+    int probe = 0;
+    while (guard.beginRead(2, QRect(60, 60, 5, 5), probe))
+        guard.endRead(2);
+    // ...and it is not laid while the first reader reads.
+    EXPECT_FALSE(written.load());
+    guard.endRead(1);
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(guard.laid(), 1);
+}
+
+TEST(StampGuard, HugeCanvasesAnnounceCoarserWindowsThatStillMeet)
+{
+    pq::StampGuard guard(2, QSize(300000, 40));
+    guard.beginWrite(QRect(200000, 0, 3, 3));
+    int laid = 0;
+    EXPECT_FALSE(guard.beginRead(1, QRect(200002, 2, 1, 1), laid));
+    EXPECT_TRUE(guard.beginRead(1, QRect(100, 2, 1, 1), laid));
+    guard.endRead(1);
+    guard.endWrite();
+}
+
+namespace {
+
+// A score that tells which rows it was given: row v adds v + 1 errors
+// before, one point each.
+pq::StampScore RowScore(int i, const QRect& rows, int step)
+{
+    pq::StampScore s;
+    for (int v = rows.top(); v <= rows.bottom(); v += step) {
+        s.errors.before += (v + 1) * (i + 1);
+        s.errors.count += 1;
+        s.matched += rows.width();
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ScoredTries, PartsAddUpToTheWholeWindow)
+{
+    const QRect grid(QPoint(7, 9), QPoint(90, 100));
+    const pq::StampScore whole = RowScore(2, grid, 3);
+    for (int parts = 1; parts <= 9; ++parts) {
+        pq::StampGuard guard(1, QSize(200, 200));
+        pq::StampCrew::Run(0, [&](pq::StampCrew& crew) {
+            pq::ScoredTries tries;
+            tries.plan(3, parts, grid, 3, QPoint(0, 0), [](int i, const QRect& rows) { return RowScore(i, rows, 3); });
+            EXPECT_EQ(tries.tasks(), 3 * std::min(parts, pq::ScoredTries::kMostParts));
+            tries.settle(crew, guard);
+            EXPECT_EQ(tries.sum(2).errors.before, whole.errors.before) << parts;
+            EXPECT_EQ(tries.sum(2).errors.count, whole.errors.count) << parts;
+            EXPECT_EQ(tries.sum(2).matched, whole.matched) << parts;
+        });
+    }
+    EXPECT_EQ(pq::ScoredTries::PartsFor(grid, 3, 400), 2);
+    EXPECT_EQ(pq::ScoredTries::PartsFor(grid, 3, 1), pq::ScoredTries::kMostParts);
+    EXPECT_EQ(pq::ScoredTries::PartsFor(QRect(0, 0, 500, 2), 1, 1), 2) << "at most a sampled row a part";
+    EXPECT_EQ(pq::ScoredTries::PartsFor(QRect(), 1, 1), 1);
+}
+
+TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
+{
+    const PoolOf pool(2);
+    pq::StampGuard guard(3, QSize(300, 300));
+    std::atomic<int> calls{0};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::ScoredTries tries;
+        // Two parts: rows 0..49 and 50..99 of a window laid at (100, 100).
+        tries.plan(1, 2, QRect(0, 0, 100, 100), 1, QPoint(100, 100), [&](int i, const QRect& rows) {
+            ++calls;
+            return RowScore(i, rows, 1);
+        });
+        tries.post(crew, guard, true);
+        tries.settle(crew, guard);
+        EXPECT_EQ(calls.load(), 2);
+        // A stamp over the second part's canvas rows.
+        guard.beginWrite(QRect(120, 170, 10, 10));
+        guard.endWrite();
+        tries.rescore(crew);
+        crew.wake();
+        tries.settle(crew, guard);
+        EXPECT_EQ(calls.load(), 3);
+        EXPECT_EQ(tries.sum(0).errors.before, RowScore(0, QRect(0, 0, 100, 100), 1).errors.before);
+        // A stamp beside the window changes nothing.
+        guard.beginWrite(QRect(0, 0, 90, 90));
+        guard.endWrite();
+        tries.rescore(crew);
+        tries.settle(crew, guard);
+        EXPECT_EQ(calls.load(), 3);
+    });
+}
