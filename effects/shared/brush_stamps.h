@@ -27,8 +27,14 @@
 // stamp_row_sinks.h, which stores it or sums its errors with the
 // arithmetic of stamp_gain_wide.h, so scoring a try needs no surface. The
 // relief and the commit work eight pixels at a time (stamp_relief_wide).
-// Watercolor splashes plans a few places ahead on its own thread and
-// measures their tries together.
+//
+// How the effects share their work out: stamp_lay lays a chosen stamp in
+// one pass over its rows (draw, relief and commit, no scratch surface), in
+// blocks that several threads may lay at once; stamp_crew keeps pool
+// threads for a whole run, taking the small tasks any member posts;
+// stamp_tries scores a planned stamp's tries on the crew in parts of their
+// rows, and stamp_guard keeps those readers off a stamp being laid and
+// tells which scores a stamp laid since has spoiled.
 
 #include "effects/shared/gradient_map.h"
 #include "effects/shared/stamp_cell.h"
