@@ -263,26 +263,50 @@ pq::StampScore RowScore(int i, const QRect& rows, int step)
 
 } // namespace
 
-TEST(ScoredTries, PartsAddUpToTheWholeWindow)
+TEST(ScoredTries, PartsAndGroupsAddUpToEachTryWhole)
 {
+    // 31 sampled rows of 28 points: 868 points a try.
     const QRect grid(QPoint(7, 9), QPoint(90, 100));
-    const pq::StampScore whole = RowScore(2, grid, 3);
-    for (int parts = 1; parts <= 9; ++parts) {
-        pq::StampGuard guard(1, QSize(200, 200));
-        pq::StampCrew::Run(0, [&](pq::StampCrew& crew) {
+    const PoolOf pool(3);
+    struct Case {
+        int64_t points;
+        bool group;
+        int parts, tasks;
+    };
+    for (const Case& c : {Case{0, true, 1, 3}, Case{400, false, 2, 6}, Case{100, true, 8, 24}, Case{868, true, 1, 3},
+                          Case{2000, true, 1, 2}, Case{2000, false, 1, 3}, Case{100000, true, 1, 1}}) {
+        pq::StampGuard guard(4, QSize(200, 200));
+        pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
             pq::ScoredTries tries;
-            tries.plan(3, parts, grid, 3, QPoint(0, 0), [](int i, const QRect& rows) { return RowScore(i, rows, 3); });
-            EXPECT_EQ(tries.tasks(), 3 * std::min(parts, pq::ScoredTries::kMostParts));
-            tries.settle(crew, guard);
-            EXPECT_EQ(tries.sum(2).errors.before, whole.errors.before) << parts;
-            EXPECT_EQ(tries.sum(2).errors.count, whole.errors.count) << parts;
-            EXPECT_EQ(tries.sum(2).matched, whole.matched) << parts;
+            tries.plan(3, grid, 3, QPoint(0, 0), [](int i, const QRect& rows) { return RowScore(i, rows, 3); },
+                       c.points, c.group);
+            EXPECT_EQ(tries.parts(), c.parts) << c.points;
+            EXPECT_EQ(tries.tasks(), c.tasks) << c.points;
+            tries.post(crew, guard, true);
+            for (int i : {2, 0, 1}) {
+                const pq::StampScore got = tries.settle(i, crew, guard), whole = RowScore(i, grid, 3);
+                EXPECT_EQ(got.errors.before, whole.errors.before) << c.points << " try " << i;
+                EXPECT_EQ(got.errors.count, whole.errors.count) << c.points << " try " << i;
+                EXPECT_EQ(got.matched, whole.matched) << c.points << " try " << i;
+            }
         });
     }
-    EXPECT_EQ(pq::ScoredTries::PartsFor(grid, 3, 400), 2);
-    EXPECT_EQ(pq::ScoredTries::PartsFor(grid, 3, 1), pq::ScoredTries::kMostParts);
-    EXPECT_EQ(pq::ScoredTries::PartsFor(QRect(0, 0, 500, 2), 1, 1), 2) << "at most a sampled row a part";
-    EXPECT_EQ(pq::ScoredTries::PartsFor(QRect(), 1, 1), 1);
+}
+
+TEST(ScoredTries, TriesNotHandedOutAreScoredOnlyWhenSettled)
+{
+    pq::StampGuard guard(1, QSize(200, 200));
+    std::vector<int> scored;
+    pq::StampCrew::Run(0, [&](pq::StampCrew& crew) {
+        pq::ScoredTries tries;
+        tries.plan(4, QRect(0, 0, 50, 50), 2, QPoint(0, 0), [&](int i, const QRect& rows) {
+            scored.push_back(i);
+            return RowScore(i, rows, 2);
+        }, 0, true);
+        tries.settle(0, crew, guard);
+        tries.settle(1, crew, guard);
+    });
+    EXPECT_EQ(scored, (std::vector<int>{0, 1})) << "tries past the last settled are never scored";
 }
 
 TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
@@ -293,26 +317,32 @@ TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
     pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
         pq::ScoredTries tries;
         // Two parts: rows 0..49 and 50..99 of a window laid at (100, 100).
-        tries.plan(1, 2, QRect(0, 0, 100, 100), 1, QPoint(100, 100), [&](int i, const QRect& rows) {
+        tries.plan(1, QRect(0, 0, 100, 100), 1, QPoint(100, 100), [&](int i, const QRect& rows) {
             ++calls;
             return RowScore(i, rows, 1);
-        });
+        }, 5000, false);
+        ASSERT_EQ(tries.parts(), 2);
         tries.post(crew, guard, true);
-        tries.settle(crew, guard);
+        tries.settle(0, crew, guard);
         EXPECT_EQ(calls.load(), 2);
         // A stamp over the second part's canvas rows.
         guard.beginWrite(QRect(120, 170, 10, 10));
         guard.endWrite();
         tries.rescore(crew);
         crew.wake();
-        tries.settle(crew, guard);
+        const pq::StampScore again = tries.settle(0, crew, guard);
         EXPECT_EQ(calls.load(), 3);
-        EXPECT_EQ(tries.sum(0).errors.before, RowScore(0, QRect(0, 0, 100, 100), 1).errors.before);
-        // A stamp beside the window changes nothing.
+        EXPECT_EQ(again.errors.before, RowScore(0, QRect(0, 0, 100, 100), 1).errors.before);
+        // A stamp beside the window changes nothing; one laid after a
+        // rescore is seen when settled.
         guard.beginWrite(QRect(0, 0, 90, 90));
         guard.endWrite();
         tries.rescore(crew);
-        tries.settle(crew, guard);
+        tries.settle(0, crew, guard);
         EXPECT_EQ(calls.load(), 3);
+        guard.beginWrite(QRect(100, 100, 1, 1));
+        guard.endWrite();
+        tries.settle(0, crew, guard);
+        EXPECT_EQ(calls.load(), 4);
     });
 }

@@ -88,8 +88,10 @@ void StampCrew::wake()
 {
     // The tasks are counted before the look at the lookers, as a looker
     // stops counting itself before its last look at the tasks: either it
-    // sees them or it is woken.
-    if (looking_.load(std::memory_order_seq_cst) == 0)
+    // sees them or it is woken. Helpers awake and busy take the next tasks
+    // as they end theirs: a sleeper is woken only for more tasks than them.
+    if (looking_.load(std::memory_order_seq_cst) == 0 &&
+        open_.load(std::memory_order_seq_cst) > awake_.load(std::memory_order_seq_cst))
         work_.notifyOne();
 }
 
@@ -113,9 +115,13 @@ bool StampCrew::runOne(CrewTasks* only)
     }
     if (!group)
         return false;
-    // Helpers pass the tasks left on; a poster pays for one wake at most.
-    if (more && tMember > 0)
+    // Helpers pass the tasks left on, two wakes each, so that a crew wakes
+    // in a few rounds; a poster pays for one wake at most.
+    if (more && tMember > 0) {
         wake();
+        if (open_.load(std::memory_order_relaxed) > 1)
+            wake();
+    }
     group->run(task);
     // The group may go as soon as its last task is counted.
     const int count = group->count_;
@@ -169,6 +175,7 @@ void StampCrew::withdraw(CrewTasks& tasks)
 void StampCrew::serve(int member)
 {
     tMember = member;
+    awake_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
         if (closed_.load(std::memory_order_acquire))
             break;
@@ -186,10 +193,13 @@ void StampCrew::serve(int member)
         looking_.fetch_sub(1, std::memory_order_seq_cst);
         if (seen)
             continue;
+        awake_.fetch_sub(1, std::memory_order_seq_cst);
         work_.waitUntil([this] {
             return open_.load(std::memory_order_seq_cst) > 0 || closed_.load(std::memory_order_acquire);
         });
+        awake_.fetch_add(1, std::memory_order_seq_cst);
     }
+    awake_.fetch_sub(1, std::memory_order_seq_cst);
     tMember = -1;
 }
 

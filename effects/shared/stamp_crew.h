@@ -9,8 +9,9 @@
 // Posted groups are taken from in the order they were posted (a group
 // posted in front goes before the others). A member that finds no task
 // looks again for a while, then sleeps. A post wakes a sleeper only when
-// no member is looking; a helper that takes a task while more wait wakes
-// the next in the same way, so a poster pays at most one wake.
+// no member is looking and more tasks wait than helpers are awake; a
+// helper that takes a task while more wait wakes the next in the same way,
+// so a poster pays at most one wake.
 // A poster that finishes a group runs the tasks nobody has taken itself and
 // waits only for those already running, so nothing ever waits for a helper
 // to start: a helper that never comes or fails to start leaves its share to
@@ -96,6 +97,7 @@ private:
     std::vector<CrewTasks*> posted_; // groups with tasks to hand out, in order
     std::atomic<int> open_{0};       // tasks waiting to be handed out
     std::atomic<int> looking_{0};    // members looking for tasks, awake
+    std::atomic<int> awake_{0};      // helpers not asleep
     std::atomic<bool> closed_{false};
     platform::WaitSignal work_;     // members with nothing to do
     platform::WaitSignal finished_; // posters waiting for a group

@@ -10,10 +10,10 @@ namespace pq {
 namespace {
 
 // Stamps of fewer pixels are laid by one thread: handing blocks to the
-// crew costs about as much as laying ten thousand.
-constexpr int64_t kCrewPixels = 16384;
+// crew costs about as much as laying a few thousand.
+constexpr int64_t kCrewPixels = 8192;
 // Rows of a block, at least: each block draws two rows more.
-constexpr int kBlockRows = 16;
+constexpr int kBlockRows = 12;
 
 } // namespace
 
@@ -119,6 +119,14 @@ void StampLay::layRows(int from, int to) const
             CommitStampRow(row + lo, canvas.pixels + (y_ - c + v) * canvas.stride + (x_ - c + lo), 0, hi - lo);
         }
     }
+}
+
+void StampLay::layCanvasRows(int top, int bottom) const
+{
+    const QRect reached = reach();
+    if (reached.isEmpty())
+        return;
+    layRows(std::max(top, reached.top()) - reached.top(), std::min(bottom, reached.bottom()) - reached.top() + 1);
 }
 
 void StampLay::lay(StampCrew* crew) const

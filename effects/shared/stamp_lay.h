@@ -43,6 +43,8 @@ public:
     // Lays them all: in blocks on the crew when there is one and the stamp
     // is large, else here.
     void lay(StampCrew* crew = nullptr) const;
+    // Lays the rows that land on canvas rows top..bottom.
+    void layCanvasRows(int top, int bottom) const;
 
 private:
     struct Canvas {

@@ -10,27 +10,33 @@ namespace pq {
 ScoredTries::ScoredTries() = default;
 ScoredTries::~ScoredTries() = default;
 
-int ScoredTries::PartsFor(const QRect& grid, int step, int64_t points)
+void ScoredTries::plan(int tries, const QRect& grid, int step, QPoint offset, Score score, int64_t points, bool group)
 {
-    if (grid.isEmpty() || step < 1 || points < 1)
-        return 1;
-    const int rows = (grid.height() - 1) / step + 1;
-    const int64_t all = int64_t(rows) * ((grid.width() - 1) / step + 1);
-    return int(std::clamp<int64_t>(all / points, 1, std::min(kMostParts, rows)));
-}
-
-void ScoredTries::plan(int tries, int parts, const QRect& grid, int step, QPoint offset, Score score)
-{
-    tries_ = std::max(tries, 0);
     grid_ = grid;
     step_ = std::max(step, 1);
-    const int rows = grid.isEmpty() ? 0 : (grid.height() - 1) / step_ + 1;
-    parts_ = std::clamp(parts, 1, std::max(std::min(kMostParts, rows), 1));
-    count_ = grid.isEmpty() ? 0 : tries_ * parts_;
     offset_ = offset;
     score_ = std::move(score);
-    scores_ = std::make_unique<Part[]>(size_t(count_));
-    tasks_ = std::make_unique<CrewTasks>(count_, [this](int t) { scorePart(t); });
+    const int rows = grid.isEmpty() ? 0 : (grid.height() - 1) / step_ + 1;
+    const int64_t perTry = grid.isEmpty() ? 0 : int64_t(rows) * ((grid.width() - 1) / step_ + 1);
+    tries_ = rows > 0 ? std::clamp(tries, 0, kMostTries) : 0;
+    // Parts of a big try, or whole small tries to a task.
+    parts_ = points > 0 ? int(std::clamp<int64_t>(perTry / points, 1, std::min(kMostParts, std::max(rows, 1)))) : 1;
+    const int together =
+        points > 0 && group && parts_ == 1 ? int(std::clamp<int64_t>(points / std::max<int64_t>(perTry, 1), 1, 16)) : 1;
+    scores_ = std::make_unique<Part[]>(size_t(tries_ * parts_));
+    batches_.clear();
+    again_.clear();
+    tasks_ = 0;
+    for (int first = 0; first < tries_; first += together) {
+        Batch& b = batches_.emplace_back();
+        b.first = first;
+        b.last = std::min(first + together, tries_);
+        if (parts_ > 1)
+            b.tasks = std::make_unique<CrewTasks>(parts_, [this, first](int j) { scoreTries(first, first + 1, j); });
+        else
+            b.tasks = std::make_unique<CrewTasks>(1, [this, first, last = b.last](int) { scoreTries(first, last, 0); });
+        tasks_ += b.tasks->count();
+    }
 }
 
 QRect ScoredTries::rowsOf(int part) const
@@ -40,21 +46,34 @@ QRect ScoredTries::rowsOf(int part) const
     return QRect(QPoint(grid_.left(), grid_.top() + a * step_), QPoint(grid_.right(), grid_.top() + (b - 1) * step_));
 }
 
+ScoredTries::Batch& ScoredTries::batchOf(int i)
+{
+    for (Batch& b : batches_)
+        if (i < b.last)
+            return b;
+    return batches_.back();
+}
+
 void ScoredTries::post(StampCrew& crew, StampGuard& guard, bool wake)
 {
     guard_ = &guard;
-    if (count_ > 0)
-        crew.post(*tasks_, false, wake);
+    for (Batch& b : batches_)
+        if (!b.posted) {
+            crew.post(*b.tasks, false, false);
+            b.posted = true;
+        }
+    if (wake && !batches_.empty())
+        crew.wake();
 }
 
-void ScoredTries::scorePart(int t)
+void ScoredTries::scoreTries(int first, int last, int part)
 {
-    Part& out = scores_[size_t(t)];
-    const QRect rows = rowsOf(t % parts_);
+    const QRect rows = rowsOf(part);
     const int member = StampCrew::Member();
     int laid = 0;
     if (!guard_->beginRead(member, rows.translated(offset_), laid)) {
-        out.state.store(Part::State::Blocked, std::memory_order_release);
+        for (int i = first; i < last; ++i)
+            scores_[size_t(i * parts_ + part)].state.store(Part::State::Blocked, std::memory_order_release);
         return;
     }
     const struct EndRead {
@@ -62,9 +81,12 @@ void ScoredTries::scorePart(int t)
         int member;
         ~EndRead() { guard.endRead(member); }
     } endRead{*guard_, member};
-    out.score = score_(t / parts_, rows);
-    out.laid = laid;
-    out.state.store(Part::State::Scored, std::memory_order_release);
+    for (int i = first; i < last; ++i) {
+        Part& out = scores_[size_t(i * parts_ + part)];
+        out.score = score_(i, rows);
+        out.laid = laid;
+        out.state.store(Part::State::Scored, std::memory_order_release);
+    }
 }
 
 bool ScoredTries::stale(int t) const
@@ -79,8 +101,10 @@ void ScoredTries::rescore(StampCrew& crew)
 {
     if (!guard_)
         return;
+    // Parts still to be scored the first time read the canvas as it is:
+    // only ended ones can be stale.
     std::vector<int> parts;
-    for (int t = 0; t < count_; ++t)
+    for (int t = 0; t < tries_ * parts_; ++t)
         if (stale(t))
             parts.push_back(t);
     if (parts.empty())
@@ -88,37 +112,45 @@ void ScoredTries::rescore(StampCrew& crew)
     for (const int t : parts)
         scores_[size_t(t)].state.store(Part::State::Waiting, std::memory_order_relaxed);
     const int n = int(parts.size());
-    auto& again = again_.emplace_back(
-        std::make_unique<CrewTasks>(n, [this, parts = std::move(parts)](int s) { scorePart(parts[size_t(s)]); }));
+    auto& again = again_.emplace_back(std::make_unique<CrewTasks>(n, [this, parts = std::move(parts)](int s) {
+        const int t = parts[size_t(s)];
+        scoreTries(t / parts_, t / parts_ + 1, t % parts_);
+    }));
     crew.post(*again, false, false);
 }
 
-void ScoredTries::settle(StampCrew& crew, StampGuard& guard)
+StampScore ScoredTries::settle(int i, StampCrew& crew, StampGuard& guard)
 {
+    StampScore total;
+    if (i < 0 || i >= tries_)
+        return total;
     guard_ = &guard;
-    crew.finish(*tasks_);
+    Batch& batch = batchOf(i);
+    // A try in parts nobody was given goes to the crew first.
+    if (!batch.posted && crew.size() > 1 && batch.tasks->count() > 1) {
+        crew.post(*batch.tasks, true);
+        batch.posted = true;
+    }
+    crew.finish(*batch.tasks);
     for (const auto& again : again_)
         crew.finish(*again);
     again_.clear();
     // Nothing is laid meanwhile: what is scored now is final.
     std::vector<int> left;
-    for (int t = 0; t < count_; ++t)
+    for (int j = 0; j < parts_; ++j) {
+        const int t = i * parts_ + j;
         if (scores_[size_t(t)].state.load(std::memory_order_acquire) != Part::State::Scored || stale(t))
-            left.push_back(t);
+            left.push_back(j);
+    }
     if (left.size() == 1 || crew.size() == 1) {
-        for (const int t : left)
-            scorePart(t);
+        for (const int j : left)
+            scoreTries(i, i + 1, j);
     } else if (!left.empty()) {
-        CrewTasks again(int(left.size()), [&](int s) { scorePart(left[size_t(s)]); });
+        CrewTasks again(int(left.size()), [&](int s) { scoreTries(i, i + 1, left[size_t(s)]); });
         crew.post(again, true);
         crew.finish(again);
     }
-}
-
-StampScore ScoredTries::sum(int i) const
-{
-    StampScore total;
-    for (int j = 0; j < parts_ && i >= 0 && i < tries_; ++j) {
+    for (int j = 0; j < parts_; ++j) {
         const StampScore& part = scores_[size_t(i * parts_ + j)].score;
         total.errors.before += part.errors.before;
         total.errors.after += part.errors.after;

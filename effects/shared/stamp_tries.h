@@ -1,14 +1,18 @@
 #pragma once
 
 // The tries of a stamp planned ahead of the one being laid, scored on the
-// crew (stamp_crew.h) in parts of their sampled rows: a big stamp gives
-// several parts, so that even one placement is shared out. Each part notes
-// how many stamps were laid when it read the canvas (stamp_guard.h); a
-// part that a stamp laid since has changed, or that was kept off a stamp
-// being laid, is stale. rescore() hands the stale parts to the crew again
-// after each laid stamp, and settle() scores whatever is still stale, so
-// the sums it leaves are those of scoring each try whole on the canvas as
-// it is then. Integer sums: how the rows are split never shows.
+// crew (stamp_crew.h) in tasks of about the same number of sampled points:
+// a big try is split into parts of its rows, so that even one placement is
+// shared out, and small tries may go several to a task. Tries are handed
+// out when planned or only when the lead gets to them; tries not handed
+// out are scored when settled, one at a time, so that tries after one that
+// ends the search are never scored. Each part notes how many stamps
+// were laid when it read the canvas (stamp_guard.h); a part that a stamp
+// laid since has changed, or that was kept off a stamp being laid, is
+// stale. rescore() hands the stale parts to the crew again after each laid
+// stamp, and settle() scores whatever of a try is still stale, so the sum
+// it gives is that of scoring the try whole on the canvas as it is then.
+// Integer sums: how the rows are split never shows.
 
 #include "effects/shared/stamp_gain.h"
 
@@ -34,30 +38,33 @@ public:
     using Score = std::function<StampScore(int i, const QRect& rows)>;
 
     static constexpr int kMostParts = 8;
+    static constexpr int kMostTries = 16;
 
     ScoredTries();
     ~ScoredTries();
     ScoredTries(const ScoredTries&) = delete;
     ScoredTries& operator=(const ScoredTries&) = delete;
 
-    // Parts of about `points` sampled points each (at most kMostParts, at
-    // most one a sampled row) for a window `grid` sampled every `step`.
-    static int PartsFor(const QRect& grid, int step, int64_t points);
+    // `tries` tries (at most kMostTries) over the sampled window `grid`
+    // (rows every `step` from its top), whose pixel (u, v) lies over canvas
+    // pixel (u, v) + offset, in tasks of about `points` sampled points (0:
+    // each try whole, for a lead alone); small tries go several to a task
+    // only when `group`.
+    void plan(int tries, const QRect& grid, int step, QPoint offset, Score score, int64_t points, bool group);
+    // Scoring tasks.
+    int tasks() const { return tasks_; }
+    // Parts a try is split into.
+    int parts() const { return parts_; }
 
-    // `tries` tries over the sampled window `grid` (rows every `step` from
-    // its top), whose pixel (u, v) lies over canvas pixel (u, v) + offset.
-    void plan(int tries, int parts, const QRect& grid, int step, QPoint offset, Score score);
-    // Scoring tasks, tries times parts.
-    int tasks() const { return count_; }
-
-    // Hands the parts to the crew (waking a sleeper only with `wake`).
+    // Hands the shared tries to the crew (waking a sleeper only with
+    // `wake`).
     void post(StampCrew& crew, StampGuard& guard, bool wake);
     // Hands the crew the parts whose scoring has ended and that are stale.
     void rescore(StampCrew& crew);
-    // Waits for the parts and scores the stale ones; the sums are final.
-    void settle(StampCrew& crew, StampGuard& guard);
-    // The sums of try i over its whole window, after settle().
-    StampScore sum(int i) const;
+    // The sums of try i over its whole window on the canvas as it is now:
+    // its parts are scored if they were not, waited for, and scored again
+    // where stale. Nothing may be laid meanwhile.
+    StampScore settle(int i, StampCrew& crew, StampGuard& guard);
 
 private:
     struct Part {
@@ -67,11 +74,21 @@ private:
         std::atomic<State> state{State::Waiting};
     };
 
-    QRect rowsOf(int part) const;
-    void scorePart(int t);
-    bool stale(int t) const;
+    // Tries [first, last) in one group: the parts of one try, or several
+    // whole tries in one task.
+    struct Batch {
+        int first = 0, last = 0;
+        bool posted = false;
+        std::unique_ptr<CrewTasks> tasks;
+    };
 
-    int tries_ = 0, parts_ = 1, count_ = 0;
+    QRect rowsOf(int part) const;
+    // Scores parts of try i (or several whole tries) as one reading.
+    void scoreTries(int first, int last, int part);
+    bool stale(int t) const;
+    Batch& batchOf(int i);
+
+    int tries_ = 0, parts_ = 1, tasks_ = 0;
     QRect grid_;
     int step_ = 1;
     QPoint offset_;
@@ -80,8 +97,8 @@ private:
     std::unique_ptr<Part[]> scores_; // try i, part j at i * parts_ + j
     // Declared last: their tasks go (waiting for those running) before the
     // scores they write.
-    std::unique_ptr<CrewTasks> tasks_;
-    std::vector<std::unique_ptr<CrewTasks>> again_;
+    std::vector<Batch> batches_;
+    std::vector<std::unique_ptr<CrewTasks>> again_; // parts scored again
 };
 
 } // namespace pq
