@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace pq {
+class StampCrew;
+}
+
 namespace pq::impasto {
 
 // Values of pass k of a run.
@@ -58,9 +62,10 @@ struct SharedRun {
     std::vector<float> angles;
 };
 
-// Paints one band of a pass on the given stamp surface (ScratchSize square),
-// drawing from a generator of its own seeded with `seed`. Stops early when
+// Paints one band of a pass, its stamps drawn about the centre of a
+// ScratchSize square, from a generator of its own seeded with `seed`; a
+// place's tries and a large stamp's rows go to the crew. Stops early when
 // the run is cancelled.
-void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampSurface& surface);
+void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew& crew);
 
 } // namespace pq::impasto
