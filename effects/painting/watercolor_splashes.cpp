@@ -363,7 +363,7 @@ private:
                                 [this, &lv, &p](int i, const QRect& rows) { return measure(lv, p, i, rows); },
                                 crew_->size() > 1 ? kTaskPoints : 0, share);
                 if (share)
-                    step.tries.post(*crew_, *guard_, false);
+                    step.tries.post(*crew_, *guard_, false, used_.ahead(lv.tries));
             }
         }
         step.after = rng;
@@ -463,6 +463,8 @@ private:
             }
             over = s_.earlyExit && gain > 2 * lv.gainThr;
         }
+        if (measured)
+            used_.add(used);
         if (used == lv.tries) {
             rng_ = step.after;
         } else {
@@ -523,6 +525,7 @@ private:
     StampTarget target_; // the source's and dest_'s rows, read by tries on any thread
     StampCrew* crew_ = nullptr;
     StampGuard* guard_ = nullptr;
+    TriesUsed used_;
 };
 
 } // namespace

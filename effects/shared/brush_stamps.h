@@ -16,8 +16,8 @@
 // A typical try: ScoreStamp(stamp, side, window, step, target) with the
 // gain's sampling step (the sums of PixelError(S, D) and
 // PixelError(S, StampOver(T, D)) over the sampled window, as drawing it
-// would give), and for the winner DrawStamp(surface, best, window),
-// ApplyImpastoRelief, CommitStamp.
+// would give), and for the winner what DrawStamp(surface, best, window),
+// ApplyImpastoRelief and CommitStamp give, laid in one pass by stamp_lay.
 //
 // The fast paths beside them: stamp_cell_cache cuts a sheet's cells (alpha
 // planes, mipmaps, ink boxes) once per process; cubic stamps are drawn
@@ -35,6 +35,10 @@
 // stamp_tries scores a planned stamp's tries on the crew in parts of their
 // rows, and stamp_guard keeps those readers off a stamp being laid and
 // tells which scores a stamp laid since has spoiled.
+//   stamp_lay.h     StampLay
+//   stamp_crew.h    StampCrew, CrewTasks
+//   stamp_tries.h   ScoredTries, TriesUsed
+//   stamp_guard.h   StampGuard
 
 #include "effects/shared/gradient_map.h"
 #include "effects/shared/stamp_cell.h"

@@ -54,11 +54,11 @@ ScoredTries::Batch& ScoredTries::batchOf(int i)
     return batches_.back();
 }
 
-void ScoredTries::post(StampCrew& crew, StampGuard& guard, bool wake)
+void ScoredTries::post(StampCrew& crew, StampGuard& guard, bool wake, int tries)
 {
     guard_ = &guard;
     for (Batch& b : batches_)
-        if (!b.posted) {
+        if (!b.posted && b.first < tries) {
             crew.post(*b.tasks, false, false);
             b.posted = true;
         }

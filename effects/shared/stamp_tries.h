@@ -19,6 +19,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -56,9 +58,9 @@ public:
     // Parts a try is split into.
     int parts() const { return parts_; }
 
-    // Hands the shared tries to the crew (waking a sleeper only with
-    // `wake`).
-    void post(StampCrew& crew, StampGuard& guard, bool wake);
+    // Hands the first `tries` tries to the crew (waking a sleeper only with
+    // `wake`); those after them are handed out when settled.
+    void post(StampCrew& crew, StampGuard& guard, bool wake, int tries = kMostTries);
     // Hands the crew the parts whose scoring has ended and that are stale.
     void rescore(StampCrew& crew);
     // The sums of try i over its whole window on the canvas as it is now:
@@ -99,6 +101,29 @@ private:
     // scores they write.
     std::vector<Batch> batches_;
     std::vector<std::unique_ptr<CrewTasks>> again_; // parts scored again
+};
+
+// How many tries the last placements used (the rest were never needed):
+// tries planned ahead beyond that many would likely be scored for nothing.
+class TriesUsed {
+public:
+    void add(int used)
+    {
+        sum_ += used - last_[size_t(next_)];
+        last_[size_t(next_)] = used;
+        next_ = (next_ + 1) % kKept;
+        count_ = std::min(count_ + 1, kKept);
+    }
+    // Their mean, rounded up, within 1..tries; all of them before any.
+    int ahead(int tries) const
+    {
+        return count_ == 0 ? tries : std::clamp((sum_ + count_ - 1) / count_, 1, std::max(tries, 1));
+    }
+
+private:
+    static constexpr int kKept = 16;
+    std::array<int, kKept> last_{};
+    int next_ = 0, count_ = 0, sum_ = 0;
 };
 
 } // namespace pq

@@ -324,7 +324,7 @@ private:
                       [this, &p](int i, const QRect& rows) { return scoreTry(p, i, rows); },
                       crew_->size() > 1 ? kTaskPoints : 0, share);
         if (share)
-            it.tries.post(*crew_, *guard_, false);
+            it.tries.post(*crew_, *guard_, false, used_.ahead(p.sv.tries));
         return true;
     }
 
@@ -396,6 +396,7 @@ private:
                 break;
             }
         }
+        used_.add(triesRun);
         // The generator as the tries that ran left it.
         rng_.setSeed(p.seedAfterProbe);
         for (int i = 0; i < 2 * triesRun; ++i)
@@ -461,6 +462,7 @@ private:
     platform::Random planRng_; // the planner's, ahead of it
     StampCrew* crew_ = nullptr;
     StampGuard* guard_ = nullptr;
+    TriesUsed used_;
     const gfx::Pixel* srcBits_ = nullptr;
     gfx::Pixel* destBits_ = nullptr;
     qsizetype srcStride_ = 0, destStride_ = 0;
