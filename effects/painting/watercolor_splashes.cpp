@@ -255,7 +255,9 @@ private:
         const bool alone = crew_->size() == 1;
         const int target = kTasksAhead * crew_->size();
         for (;;) {
-            // Planned in bursts, the crew woken once for each.
+            // Planned in bursts. Nobody is woken for them: helpers awake
+            // take them, and the lead wakes one when it finds a task of
+            // the front placement untaken.
             if (!ended && placesAhead < reach && (tasksAhead < target / 2 || placesAhead == 0)) {
                 while (!ended && placesAhead < reach && (tasksAhead < target || placesAhead == 0)) {
                     Step& step = steps.emplace_back();
@@ -266,8 +268,6 @@ private:
                         tasksAhead += step.tries.tasks();
                     }
                 }
-                if (reach > 1)
-                    crew_->wake();
             }
             Step& step = steps.front();
             if (step.kind == StepKind::Done) {
@@ -482,7 +482,6 @@ private:
             for (Step& other : steps)
                 if (&other != &step)
                     other.tries.rescore(*crew_);
-            crew_->wake();
         }
         return early;
     }

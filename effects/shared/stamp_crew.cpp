@@ -86,12 +86,13 @@ void StampCrew::post(CrewTasks& tasks, bool inFront, bool wake)
 
 void StampCrew::wake()
 {
-    // The tasks are counted before the look at the lookers, as a looker
-    // stops counting itself before its last look at the tasks: either it
-    // sees them or it is woken. Helpers awake and busy take the next tasks
-    // as they end theirs: a sleeper is woken only for more tasks than them.
-    if (looking_.load(std::memory_order_seq_cst) == 0 &&
-        open_.load(std::memory_order_seq_cst) > awake_.load(std::memory_order_seq_cst))
+    // Lookers take the next tasks, and busy helpers the ones after as they
+    // end theirs: a sleeper is woken only for more tasks than the lookers
+    // and two for each busy helper. The tasks are counted before the look at
+    // the lookers, as a looker stops counting itself before its last look
+    // at the tasks: either it sees them or it is woken.
+    if (open_.load(std::memory_order_seq_cst) >
+        looking_.load(std::memory_order_seq_cst) + 2 * busy_.load(std::memory_order_relaxed))
         work_.notifyOne();
 }
 
@@ -117,12 +118,17 @@ bool StampCrew::runOne(CrewTasks* only)
         return false;
     // Helpers pass the tasks left on, two wakes each, so that a crew wakes
     // in a few rounds; a poster pays for one wake at most.
-    if (more && tMember > 0) {
+    const bool helper = tMember > 0;
+    if (helper)
+        busy_.fetch_add(1, std::memory_order_relaxed);
+    if (more && helper) {
         wake();
         if (open_.load(std::memory_order_relaxed) > 1)
             wake();
     }
     group->run(task);
+    if (helper)
+        busy_.fetch_sub(1, std::memory_order_relaxed);
     // The group may go as soon as its last task is counted.
     const int count = group->count_;
     if (group->finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
@@ -140,7 +146,12 @@ void StampCrew::finish(CrewTasks& tasks)
             tasks.run(i);
         tasks.finished_.store(tasks.count_, std::memory_order_release);
     } else {
-        while (runOne(&tasks)) {
+        // A task of its own nobody has taken: the crew is behind, wake
+        // someone for what is posted after it.
+        if (runOne(&tasks)) {
+            wake();
+            while (runOne(&tasks)) {
+            }
         }
         finished_.waitUntil([&] { return tasks.done(); });
         tasks.crew_ = nullptr;
@@ -175,14 +186,13 @@ void StampCrew::withdraw(CrewTasks& tasks)
 void StampCrew::serve(int member)
 {
     tMember = member;
-    awake_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
         if (closed_.load(std::memory_order_acquire))
             break;
         if (runOne(nullptr))
             continue;
-        // Looks a while before it sleeps, counted as looking: posts then
-        // wake nobody.
+        // Looks a while before it sleeps, counted as looking: posts of no
+        // more tasks than lookers then wake nobody.
         looking_.fetch_add(1, std::memory_order_seq_cst);
         bool seen = false;
         for (int i = 0; i < platform::WaitSignal::kSpins && !seen; ++i) {
@@ -193,13 +203,10 @@ void StampCrew::serve(int member)
         looking_.fetch_sub(1, std::memory_order_seq_cst);
         if (seen)
             continue;
-        awake_.fetch_sub(1, std::memory_order_seq_cst);
         work_.waitUntil([this] {
             return open_.load(std::memory_order_seq_cst) > 0 || closed_.load(std::memory_order_acquire);
         });
-        awake_.fetch_add(1, std::memory_order_seq_cst);
     }
-    awake_.fetch_sub(1, std::memory_order_seq_cst);
     tMember = -1;
 }
 

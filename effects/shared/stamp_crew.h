@@ -8,10 +8,10 @@
 //
 // Posted groups are taken from in the order they were posted (a group
 // posted in front goes before the others). A member that finds no task
-// looks again for a while, then sleeps. A post wakes a sleeper only when
-// no member is looking and more tasks wait than helpers are awake; a
-// helper that takes a task while more wait wakes the next in the same way,
-// so a poster pays at most one wake.
+// looks again for a few microseconds, then sleeps. A post wakes a sleeper
+// only when more tasks wait than the helpers looking and busy will soon
+// take; a helper that takes a task while more wait wakes up to two more in
+// the same way, so that a poster pays for one wake at most.
 // A poster that finishes a group runs the tasks nobody has taken itself and
 // waits only for those already running, so nothing ever waits for a helper
 // to start: a helper that never comes or fails to start leaves its share to
@@ -74,12 +74,13 @@ public:
     // Hands the group's tasks to the crew; returns at once. A group is
     // posted once. Without `wake`, no sleeper is woken (see wake()).
     void post(CrewTasks& tasks, bool inFront = false, bool wake = true);
-    // Wakes a sleeping member unless one is looking for tasks: after posts
-    // made without waking.
+    // Wakes a sleeping member unless enough are looking or busy: after
+    // posts made without waking, when their tasks are wanted soon.
     void wake();
     // Runs the group's untaken tasks on this thread (all of them, in order,
-    // when it was never posted), then waits until every task has run, and
-    // rethrows the first exception one of them raised.
+    // when it was never posted; when there are some, a sleeper is woken
+    // for the tasks posted after them), then waits until every task has
+    // run, and rethrows the first exception one of them raised.
     void finish(CrewTasks& tasks);
     // Drops the group's untaken tasks and waits for those running.
     void withdraw(CrewTasks& tasks);
@@ -96,8 +97,8 @@ private:
     std::mutex mutex_;
     std::vector<CrewTasks*> posted_; // groups with tasks to hand out, in order
     std::atomic<int> open_{0};       // tasks waiting to be handed out
-    std::atomic<int> looking_{0};    // members looking for tasks, awake
-    std::atomic<int> awake_{0};      // helpers not asleep
+    std::atomic<int> looking_{0};    // helpers looking for tasks, awake
+    std::atomic<int> busy_{0};       // helpers running a task
     std::atomic<bool> closed_{false};
     platform::WaitSignal work_;     // members with nothing to do
     platform::WaitSignal finished_; // posters waiting for a group

@@ -101,7 +101,9 @@ private:
         const bool alone = crew_->size() == 1;
         const int target = kTasksAhead * crew_->size();
         for (;;) {
-            // Planned in bursts, the crew woken once for each.
+            // Planned in bursts. Nobody is woken for them: helpers awake
+            // take them, and the lead wakes one when it finds a task of
+            // the front placement untaken.
             if (!ended && placesAhead < reach && (tasksAhead < target / 2 || placesAhead == 0)) {
                 while (!ended && placesAhead < reach && (tasksAhead < target || placesAhead == 0)) {
                     if (!planNext(items, planCursor, reach > 1)) {
@@ -114,8 +116,6 @@ private:
                         tasksAhead += items.back().tries.tasks();
                     }
                 }
-                if (reach > 1)
-                    crew_->wake();
             }
             if (items.empty())
                 return;
@@ -364,7 +364,6 @@ private:
         for (Item& it : items)
             if (&it != &laid)
                 it.tries.rescore(*crew_);
-        crew_->wake();
     }
 
     // Takes a placement whose plan holds: its tries in order, as many as
