@@ -19,6 +19,7 @@
 #include "effects/shared/stamp_gain.h"
 #include "effects/shared/stamp_guard.h"
 #include "effects/shared/stamp_lay.h"
+#include "effects/shared/stamp_pace.h"
 #include "effects/shared/stamp_tries.h"
 #include "engine/runtime/effect_api.h"
 #include "platform/numeric.h"
@@ -105,8 +106,10 @@ public:
     {
         StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
             StampGuard guard(crew.size(), QSize(w_, h_));
+            StampPace pace(crew);
             crew_ = &crew;
             guard_ = &guard;
+            pace_ = &pace;
             for (int k = 0; k <= s_.levels; ++k) {
                 CheckCancellation();
                 target_ = {src_.row(0), src_.stride() / qsizetype(sizeof(gfx::Pixel)), dest_.row(0),
@@ -228,7 +231,8 @@ private:
     // as many places as the last run between two places that stopped them
     // (doubled while none stops them). Alone, or when every place stops
     // them, one place is planned at a time and its tries are handed out one
-    // at a time: once one gains enough, the others are never measured.
+    // at a time: once one gains enough, the others are never measured. A
+    // measured phase runs helped or alone as a whole (StampPace).
     void runPhase(const LevelValues& lv, bool grid)
     {
         const int count =
@@ -252,7 +256,12 @@ private:
         bool ended = false;
         int placesAhead = 0, tasksAhead = 0;
         int reach = 1, sinceStop = 0;
-        const bool alone = crew_->size() == 1;
+        pace_->begin();
+        const struct EndPace {
+            StampPace& pace;
+            ~EndPace() { pace.end(); }
+        } endPace{*pace_};
+        const bool alone = !pace_->helped();
         const int target = kTasksAhead * crew_->size();
         for (;;) {
             // Planned in bursts. Nobody is woken for them: helpers awake
@@ -361,7 +370,7 @@ private:
                 const PlannedPlace& p = step.place;
                 step.tries.plan(lv.tries, p.sampled, lv.sub, QPoint(p.x - centre(), p.y - centre()),
                                 [this, &lv, &p](int i, const QRect& rows) { return measure(lv, p, i, rows); },
-                                crew_->size() > 1 ? kTaskPoints : 0, share);
+                                pace_->helped() ? kTaskPoints : 0, share);
                 if (share)
                     step.tries.post(*crew_, *guard_, false, used_.ahead(lv.tries));
             }
@@ -455,7 +464,7 @@ private:
             const Try& t = p.tries[size_t(used)];
             int64_t gain = kCovered;
             if (measured)
-                gain = GainOf(lv, step.tries.settle(used, *crew_, *guard_).errors);
+                gain = GainOf(lv, step.tries.settle(used, *crew_, *guard_, !alone).errors);
             if (gain > bestGain) {
                 bestGain = gain;
                 bestCell = t.cell;
@@ -506,7 +515,7 @@ private:
     {
         const StampLay lay = layOf(lv, p, cell, angle);
         guard_->beginWrite(lay.reach());
-        lay.lay(crew_);
+        lay.lay(pace_->helped() ? crew_ : nullptr);
         guard_->endWrite();
     }
 
@@ -524,6 +533,7 @@ private:
     StampTarget target_; // the source's and dest_'s rows, read by tries on any thread
     StampCrew* crew_ = nullptr;
     StampGuard* guard_ = nullptr;
+    StampPace* pace_ = nullptr;
     TriesUsed used_;
 };
 

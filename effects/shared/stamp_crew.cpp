@@ -4,11 +4,19 @@
 #include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace pq {
 namespace {
 
 thread_local int tMember = -1;
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -116,19 +124,21 @@ bool StampCrew::runOne(CrewTasks* only)
     }
     if (!group)
         return false;
-    // Helpers pass the tasks left on, two wakes each, so that a crew wakes
-    // in a few rounds; a poster pays for one wake at most.
+    // Helpers pass the tasks left on, so that a poster pays for one wake
+    // at most.
     const bool helper = tMember > 0;
     if (helper)
         busy_.fetch_add(1, std::memory_order_relaxed);
-    if (more && helper) {
+    if (more && helper)
         wake();
-        if (open_.load(std::memory_order_relaxed) > 1)
-            wake();
-    }
-    group->run(task);
-    if (helper)
+    if (helper) {
+        const int64_t began = NowNs();
+        group->run(task);
+        helped_.fetch_add(NowNs() - began, std::memory_order_relaxed);
         busy_.fetch_sub(1, std::memory_order_relaxed);
+    } else {
+        group->run(task);
+    }
     // The group may go as soon as its last task is counted.
     const int count = group->count_;
     if (group->finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
@@ -153,7 +163,11 @@ void StampCrew::finish(CrewTasks& tasks)
             while (runOne(&tasks)) {
             }
         }
-        finished_.waitUntil([&] { return tasks.done(); });
+        if (!tasks.done()) {
+            const int64_t began = NowNs();
+            finished_.waitUntil([&] { return tasks.done(); });
+            waited_.fetch_add(NowNs() - began, std::memory_order_relaxed);
+        }
         tasks.crew_ = nullptr;
     }
     if (tasks.failed_.load(std::memory_order_acquire)) {

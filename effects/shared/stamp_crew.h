@@ -10,8 +10,8 @@
 // posted in front goes before the others). A member that finds no task
 // looks again for a few microseconds, then sleeps. A post wakes a sleeper
 // only when more tasks wait than the helpers looking and busy will soon
-// take; a helper that takes a task while more wait wakes up to two more in
-// the same way, so that a poster pays for one wake at most.
+// take; a helper that takes a task while more wait wakes the next in the
+// same way, so that a poster pays for one wake at most.
 // A poster that finishes a group runs the tasks nobody has taken itself and
 // waits only for those already running, so nothing ever waits for a helper
 // to start: a helper that never comes or fails to start leaves its share to
@@ -20,6 +20,7 @@
 #include "platform/wait_signal.h"
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -85,6 +86,12 @@ public:
     // Drops the group's untaken tasks and waits for those running.
     void withdraw(CrewTasks& tasks);
 
+    // What the helpers gave and what they cost, in nanoseconds so far:
+    // the time they spent running tasks, and the time finishers spent
+    // waiting for tasks they had taken.
+    int64_t helpedNs() const { return helped_.load(std::memory_order_relaxed); }
+    int64_t waitedNs() const { return waited_.load(std::memory_order_relaxed); }
+
 private:
     StampCrew() = default;
 
@@ -99,6 +106,7 @@ private:
     std::atomic<int> open_{0};       // tasks waiting to be handed out
     std::atomic<int> looking_{0};    // helpers looking for tasks, awake
     std::atomic<int> busy_{0};       // helpers running a task
+    std::atomic<int64_t> helped_{0}, waited_{0};
     std::atomic<bool> closed_{false};
     platform::WaitSignal work_;     // members with nothing to do
     platform::WaitSignal finished_; // posters waiting for a group

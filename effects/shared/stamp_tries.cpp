@@ -119,7 +119,7 @@ void ScoredTries::rescore(StampCrew& crew)
     crew.post(*again, false, false);
 }
 
-StampScore ScoredTries::settle(int i, StampCrew& crew, StampGuard& guard)
+StampScore ScoredTries::settle(int i, StampCrew& crew, StampGuard& guard, bool share)
 {
     StampScore total;
     if (i < 0 || i >= tries_)
@@ -127,7 +127,7 @@ StampScore ScoredTries::settle(int i, StampCrew& crew, StampGuard& guard)
     guard_ = &guard;
     Batch& batch = batchOf(i);
     // A try in parts nobody was given goes to the crew first.
-    if (!batch.posted && crew.size() > 1 && batch.tasks->count() > 1) {
+    if (!batch.posted && share && crew.size() > 1 && batch.tasks->count() > 1) {
         crew.post(*batch.tasks, true);
         batch.posted = true;
     }
@@ -142,7 +142,7 @@ StampScore ScoredTries::settle(int i, StampCrew& crew, StampGuard& guard)
         if (scores_[size_t(t)].state.load(std::memory_order_acquire) != Part::State::Scored || stale(t))
             left.push_back(j);
     }
-    if (left.size() == 1 || crew.size() == 1) {
+    if (left.size() == 1 || !share || crew.size() == 1) {
         for (const int j : left)
             scoreTries(i, i + 1, j);
     } else if (!left.empty()) {

@@ -64,9 +64,10 @@ public:
     // Hands the crew the parts whose scoring has ended and that are stale.
     void rescore(StampCrew& crew);
     // The sums of try i over its whole window on the canvas as it is now:
-    // its parts are scored if they were not, waited for, and scored again
-    // where stale. Nothing may be laid meanwhile.
-    StampScore settle(int i, StampCrew& crew, StampGuard& guard);
+    // its parts are scored if they were not (handed to the crew first when
+    // `share`), waited for, and scored again where stale. Nothing may be
+    // laid meanwhile.
+    StampScore settle(int i, StampCrew& crew, StampGuard& guard, bool share = true);
 
 private:
     struct Part {

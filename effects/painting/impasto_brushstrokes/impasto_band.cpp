@@ -19,8 +19,10 @@ constexpr int kStrength = 30;
 constexpr int kMaxBands = 32;
 constexpr int64_t kNoScore = -2147483647;
 // A place whose tries sample at least this many points in all hands them
-// to the crew; fewer are scored by the band's own thread.
-constexpr int64_t kCrewPoints = 16384;
+// to the crew, in tasks of about kTaskPoints; fewer are scored by the
+// band's own thread.
+constexpr int64_t kCrewPoints = 32768;
+constexpr int64_t kTaskPoints = 8192;
 
 // Half side of the full-size commit window of a stamp.
 int FullReach(int brushSize)
@@ -30,7 +32,7 @@ int FullReach(int brushSize)
 
 class BandPainter {
 public:
-    BandPainter(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew& crew)
+    BandPainter(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew* crew)
         : run_(run), s_(run.settings), pv_(pv), band_(band), rng_(seed), crew_(crew), side_(run.settings.scratchSize),
           c_(side_ / 2), workW_(s_.workWidth), workH_(s_.workHeight)
     {
@@ -199,10 +201,12 @@ private:
             }
         };
         const int64_t points = int64_t(grid.width() / k + 1) * (grid.height() / k + 1) * int64_t(tries_.size());
-        if (points >= kCrewPoints && crew_.size() > 1) {
-            CrewTasks tasks(int(tries_.size()), [&](int j) { score(j, j + 1); });
-            crew_.post(tasks);
-            crew_.finish(tasks);
+        if (crew_ && points >= kCrewPoints && crew_->size() > 1) {
+            const int n = int(tries_.size());
+            const int per = int(std::clamp<int64_t>(kTaskPoints * n / std::max<int64_t>(points, 1), 1, n));
+            CrewTasks tasks((n + per - 1) / per, [&](int b) { score(b * per, std::min(n, (b + 1) * per)); });
+            crew_->post(tasks);
+            crew_->finish(tasks);
         } else {
             score(0, int(tries_.size()));
         }
@@ -246,10 +250,10 @@ private:
         work.onto(*run_.workCanvas);
         if (sf == 1 && onDest == onCanvas && dest.size() == run_.workCanvas->size()) {
             work.onto(dest);
-            work.lay(&crew_);
+            work.lay(crew_);
             return;
         }
-        work.lay(&crew_);
+        work.lay(crew_);
         if (sf != 1)
             stamp_.width = stamp_.height = pv_.brushSize;
         StampLay full(stamp_, side_, sf != 1 ? onDest.adjusted(-1, -1, 1, 1) : onCanvas.adjusted(-1, -1, 1, 1), onDest,
@@ -257,7 +261,7 @@ private:
         if (relief)
             full.relieve(pv_.brushSize, kStrength, reliefWindow(sf != 1 ? onDest : onCanvas));
         full.onto(dest);
-        full.lay(&crew_);
+        full.lay(crew_);
     }
 
     const SharedRun& run_;
@@ -265,7 +269,7 @@ private:
     const PassValues& pv_;
     const Band band_;
     platform::Random rng_;
-    StampCrew& crew_;
+    StampCrew* crew_; // none when the band runs alone
     const int side_;
     const int c_;
     const int workW_, workH_;
@@ -339,7 +343,7 @@ uint32_t BandSeed(uint32_t runSeed, int pass, int band)
     return uint32_t((z ^ (z >> 31)) >> 16);
 }
 
-void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew& crew)
+void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew* crew)
 {
     if (run.cells.empty() || band.bottom <= band.top)
         return;

@@ -64,8 +64,8 @@ struct SharedRun {
 
 // Paints one band of a pass, its stamps drawn about the centre of a
 // ScratchSize square, from a generator of its own seeded with `seed`; a
-// place's tries and a large stamp's rows go to the crew. Stops early when
-// the run is cancelled.
-void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew& crew);
+// place's tries and a large stamp's rows go to the crew when there is one.
+// Stops early when the run is cancelled.
+void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew* crew);
 
 } // namespace pq::impasto

@@ -3,12 +3,14 @@
 // (effects/shared/stamp_crew.h): the bands of a pass are its tasks, and a
 // band hands a place's tries and a large stamp's rows to whichever members
 // are free, so that a pass of one or two bands keeps every thread busy too.
+// Each pass runs helped or alone (StampPace).
 
 #include "effects/painting/impasto_brushstrokes/impasto_brushstrokes.h"
 
 #include "effects/painting/impasto_brushstrokes/impasto_band.h"
 #include "effects/shared/stamp_cell_cache.h"
 #include "effects/shared/stamp_crew.h"
+#include "effects/shared/stamp_pace.h"
 #include "engine/runtime/effect_api.h"
 #include "gfx/resample.h"
 #include "platform/numeric.h"
@@ -34,16 +36,18 @@ int RoundClamped(double v, int lo, int hi)
 // The even bands of a pass, then the odd ones: bands at work together are
 // never within each other's reach, so the picture does not depend on how
 // many run at once or in which order.
-void PaintPass(const impasto::SharedRun& run, const impasto::PassValues& pv, uint32_t runSeed, StampCrew& crew)
+void PaintPass(const impasto::SharedRun& run, const impasto::PassValues& pv, uint32_t runSeed, StampCrew& crew,
+               bool helped)
 {
     const std::vector<impasto::Band> bands = impasto::BandsFor(run.settings, pv);
     for (int parity = 0; parity < 2; ++parity) {
         const int count = (int(bands.size()) - parity + 1) / 2;
         CrewTasks chosen(count, [&](int j) {
             const int band = parity + 2 * j;
-            impasto::PaintBand(run, pv, bands[size_t(band)], impasto::BandSeed(runSeed, pv.pass, band), crew);
+            impasto::PaintBand(run, pv, bands[size_t(band)], impasto::BandSeed(runSeed, pv.pass, band),
+                               helped ? &crew : nullptr);
         });
-        if (count > 1)
+        if (helped && count > 1)
             crew.post(chosen);
         crew.finish(chosen);
     }
@@ -125,9 +129,12 @@ void ImpastoBrushstrokes(const gfx::Image& source, gfx::Surface& dest, int p1, i
 
         const uint32_t runSeed = RunRandom().next();
         StampCrew::Run(platform::ThreadPoolWorkerCount(), [&](StampCrew& crew) {
+            StampPace pace(crew);
             for (int k = 0; k <= s.passes; ++k) {
                 CheckCancellation();
-                PaintPass(run, impasto::PassValuesFor(s, k, doClear), runSeed, crew);
+                pace.begin();
+                PaintPass(run, impasto::PassValuesFor(s, k, doClear), runSeed, crew, pace.helped());
+                pace.end();
                 CheckCancellation();
                 if (preview) {
                     SafeUpdatePreview(dest, platform::Round(k * 100.0 / std::max(s.passes, 1) + 1.0));

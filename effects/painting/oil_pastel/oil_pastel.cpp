@@ -21,6 +21,7 @@
 #include "effects/shared/stamp_crew.h"
 #include "effects/shared/stamp_guard.h"
 #include "effects/shared/stamp_lay.h"
+#include "effects/shared/stamp_pace.h"
 #include "effects/shared/stamp_tries.h"
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/engine_host.h"
@@ -75,8 +76,10 @@ public:
         findRows();
         StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
             StampGuard guard(crew.size(), QSize(w_, h_));
+            StampPace pace(crew);
             crew_ = &crew;
             guard_ = &guard;
+            pace_ = &pace;
             layInOrder();
         });
     }
@@ -89,7 +92,8 @@ private:
     // stopped the plans (doubled while none stops them): planning far past a
     // stop is wasted. Alone, or when every placement stops them, one
     // placement is planned at a time and its tries are handed out one at a
-    // time: when the first gains enough, the others are never scored.
+    // time: when the first gains enough, the others are never scored. Each
+    // stretch between two progress reports runs helped or alone (StampPace).
     void layInOrder()
     {
         planRng_.setSeed(rng_.seed());
@@ -98,15 +102,17 @@ private:
         std::deque<Item> items;
         int placesAhead = 0, tasksAhead = 0;
         int reach = 1, sinceStop = 0;
-        const bool alone = crew_->size() == 1;
         const int target = kTasksAhead * crew_->size();
+        pace_->begin();
         for (;;) {
+            const bool alone = !pace_->helped();
+            const int ahead = alone ? 1 : reach;
             // Planned in bursts. Nobody is woken for them: helpers awake
             // take them, and the lead wakes one when it finds a task of
             // the front placement untaken.
-            if (!ended && placesAhead < reach && (tasksAhead < target / 2 || placesAhead == 0)) {
-                while (!ended && placesAhead < reach && (tasksAhead < target || placesAhead == 0)) {
-                    if (!planNext(items, planCursor, reach > 1)) {
+            if (!ended && placesAhead < ahead && (tasksAhead < target / 2 || placesAhead == 0)) {
+                while (!ended && placesAhead < ahead && (tasksAhead < target || placesAhead == 0)) {
+                    if (!planNext(items, planCursor, !alone && reach > 1)) {
                         Item& end = items.emplace_back();
                         end.kind = Item::Kind::End;
                         end.seed = planRng_.seed();
@@ -121,7 +127,10 @@ private:
                 return;
             Item& it = items.front();
             if (it.kind == Item::Kind::StepEnd) {
-                report(it.step);
+                if (report(it.step)) {
+                    pace_->end();
+                    pace_->begin();
+                }
                 items.pop_front();
                 continue;
             }
@@ -322,7 +331,7 @@ private:
         const QRect grid = GridOf(p.sv, windowAt(p.sv, p.x, p.y));
         it.tries.plan(p.sv.tries, grid, p.sv.sampling, QPoint(p.x - centre(), p.y - centre()),
                       [this, &p](int i, const QRect& rows) { return scoreTry(p, i, rows); },
-                      crew_->size() > 1 ? kTaskPoints : 0, share);
+                      pace_->helped() ? kTaskPoints : 0, share);
         if (share)
             it.tries.post(*crew_, *guard_, false, used_.ahead(p.sv.tries));
         return true;
@@ -384,7 +393,8 @@ private:
         double bestAngle = 0.0;
         int triesRun = sv.tries;
         for (int i = 0; i < sv.tries; ++i) {
-            const int64_t gain = it.tries.settle(i, *crew_, *guard_).gain(!doClear_, sv.penalty) * k * k;
+            const int64_t gain =
+                it.tries.settle(i, *crew_, *guard_, pace_->helped()).gain(!doClear_, sv.penalty) * k * k;
             if (gain > bestGain) {
                 bestGain = gain;
                 bestCell = p.cells[size_t(i)];
@@ -404,7 +414,7 @@ private:
         if (bestCell >= 0 && bestGain > sv.accept) {
             lay(p, bestCell, bestAngle);
             // Plans past an early end are dropped: nothing to score again.
-            if (!early && crew_->size() > 1)
+            if (!early && pace_->helped())
                 rescoreAhead(items, it);
         }
         return early;
@@ -425,19 +435,20 @@ private:
             lay.relieve(sv.size, 35, window.adjusted(1, 1, -1, -1).intersected(onCanvas));
         lay.onto(dest_);
         guard_->beginWrite(lay.reach());
-        lay.lay(crew_);
+        lay.lay(pace_->helped() ? crew_ : nullptr);
         guard_->endWrite();
     }
 
-    void report(int step)
+    // True at the steps that report (the ends of the stretches).
+    bool report(int step)
     {
         if ((step + 10) % 50 != 0)
-            return;
+            return false;
         CheckCancellation();
         const int pct = (kOilPastelSteps - step) / 10;
         if (preview_) {
             SafeUpdatePreview(dest_, pct);
-            return;
+            return true;
         }
         SafeUpdateProgress(pct);
         if ((step + 10) % 100 == 0) {
@@ -445,6 +456,7 @@ private:
             CheckCancellation();
             ShowIntermediateImage(picture, -1, Delivery::Queued);
         }
+        return true;
     }
 
     const gfx::Image& src_;
@@ -461,6 +473,7 @@ private:
     platform::Random planRng_; // the planner's, ahead of it
     StampCrew* crew_ = nullptr;
     StampGuard* guard_ = nullptr;
+    StampPace* pace_ = nullptr;
     TriesUsed used_;
     const gfx::Pixel* srcBits_ = nullptr;
     gfx::Pixel* destBits_ = nullptr;
