@@ -1,7 +1,9 @@
 // The stamping effects' crew (tasks on a run's pool threads), the guard
-// that keeps scorers off a stamp being laid, and tries scored in parts.
+// that keeps scorers off a stamp being laid, tries scored in parts, and
+// the choice of running a stretch with helpers or alone.
 #include "effects/shared/stamp_crew.h"
 #include "effects/shared/stamp_guard.h"
+#include "effects/shared/stamp_pace.h"
 #include "effects/shared/stamp_tries.h"
 #include "platform/thread_pool.h"
 
@@ -344,5 +346,36 @@ TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
         guard.endWrite();
         tries.settle(0, crew, guard);
         EXPECT_EQ(calls.load(), 4);
+    });
+}
+
+TEST(StampPace, StretchesGoAloneAfterHelpersCostMoreThanTheyGave)
+{
+    const PoolOf pool(2);
+    std::vector<bool> ways;
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::StampPace pace(crew);
+        // Helpers worked 10 and cost 4: still helped. Then they cost 9 for
+        // 8 of work: the next four stretches run alone, then helpers again;
+        // a cost equal to the work keeps them.
+        int64_t helped = 0, waited = 0;
+        const std::vector<std::pair<int, int>> stretches = {{10, 4}, {8, 9}, {0, 0}, {0, 0},
+                                                            {0, 0},  {0, 0}, {5, 5}, {1, 0}};
+        for (const auto& [work, cost] : stretches) {
+            pace.begin(helped, waited);
+            ways.push_back(pace.helped());
+            if (pace.helped()) {
+                helped += work;
+                waited += cost;
+            }
+            pace.end(helped, waited);
+        }
+    });
+    EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false, false, true, true}));
+    // Alone, a crew never helps.
+    pq::StampCrew::Run(0, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew);
+        pace.begin();
+        EXPECT_FALSE(pace.helped());
     });
 }

@@ -23,25 +23,25 @@ public:
     explicit StampPace(const StampCrew& crew) : crew_(crew) {}
 
     // Chooses the way of the next stretch.
-    void begin()
+    void begin() { begin(crew_.helpedNs(), crew_.waitedNs()); }
+    // Weighs the stretch when it ran helped.
+    void end() { end(crew_.helpedNs(), crew_.waitedNs()); }
+    bool helped() const { return helped_; }
+
+    // The same with the crew's counts given.
+    void begin(int64_t helpedNs, int64_t waitedNs)
     {
         if (aloneLeft_ > 0)
             --aloneLeft_;
         helped_ = crew_.size() > 1 && aloneLeft_ == 0;
-        helpedAt_ = crew_.helpedNs();
-        waitedAt_ = crew_.waitedNs();
+        helpedAt_ = helpedNs;
+        waitedAt_ = waitedNs;
     }
-
-    // Weighs a stretch that ran helped.
-    void end()
+    void end(int64_t helpedNs, int64_t waitedNs)
     {
-        if (!helped_)
-            return;
-        if (crew_.waitedNs() - waitedAt_ > crew_.helpedNs() - helpedAt_)
+        if (helped_ && waitedNs - waitedAt_ > helpedNs - helpedAt_)
             aloneLeft_ = kAloneFor + 1;
     }
-
-    bool helped() const { return helped_; }
 
 private:
     const StampCrew& crew_;
