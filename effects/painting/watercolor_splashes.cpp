@@ -9,7 +9,10 @@
 // pixels a laid stamp has changed is scored again (stamp_guard.h); a place
 // whose tries end early leaves the generator elsewhere, so what was planned
 // after it is dropped. A chosen stamp is laid in one pass (stamp_lay.h), in
-// blocks on the crew when large.
+// blocks on the crew when large. The first grid on a cleared canvas
+// measures nothing: its stamps are planned whole and laid band by band of
+// canvas rows on the crew. Each measured level runs with the crew's
+// helpers or alone (stamp_pace.h).
 
 #include "effects/painting/watercolor_splashes.h"
 

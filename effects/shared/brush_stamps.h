@@ -34,11 +34,13 @@
 // threads for a whole run, taking the small tasks any member posts;
 // stamp_tries scores a planned stamp's tries on the crew in parts of their
 // rows, and stamp_guard keeps those readers off a stamp being laid and
-// tells which scores a stamp laid since has spoiled.
+// tells which scores a stamp laid since has spoiled; stamp_pace chooses,
+// stretch by stretch, whether helpers pay.
 //   stamp_lay.h     StampLay
 //   stamp_crew.h    StampCrew, CrewTasks
 //   stamp_tries.h   ScoredTries, TriesUsed
 //   stamp_guard.h   StampGuard
+//   stamp_pace.h    StampPace
 
 #include "effects/shared/gradient_map.h"
 #include "effects/shared/stamp_cell.h"

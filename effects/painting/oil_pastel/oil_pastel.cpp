@@ -10,7 +10,9 @@
 // being laid), and a placement that ends its tries early, or whose probe
 // now goes elsewhere, sends the generator elsewhere: what was planned after
 // it is dropped and planned again. A chosen stamp is laid in one pass
-// (stamp_lay.h), in blocks on the crew when large.
+// (stamp_lay.h), in blocks on the crew when large. Each stretch between
+// two progress reports runs with the crew's helpers or alone
+// (stamp_pace.h).
 
 #include "effects/painting/oil_pastel/oil_pastel.h"
 
