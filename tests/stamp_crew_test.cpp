@@ -349,29 +349,40 @@ TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
     });
 }
 
-TEST(StampPace, StretchesGoAloneAfterHelpersCostMoreThanTheyGave)
+TEST(StampPace, HelpersStayUntilTheyCostThenTheCheaperWayWins)
 {
     const PoolOf pool(2);
     std::vector<bool> ways;
     pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
         pq::StampPace pace(crew);
-        // Helpers worked 10 and cost 4: still helped. Then they cost 9 for
-        // 8 of work: the next four stretches run alone, then helpers again;
-        // a cost equal to the work keeps them.
+        // Each stretch: helpers' work and finishers' wait (ns), and the
+        // stretch's time (ms) for its 100 units, helped or alone.
+        struct Stretch {
+            int work, wait;
+            double helpedMs, aloneMs;
+        };
         int64_t helped = 0, waited = 0;
-        const std::vector<std::pair<int, int>> stretches = {{10, 4}, {8, 9}, {0, 0}, {0, 0},
-                                                            {0, 0},  {0, 0}, {5, 5}, {1, 0}};
-        for (const auto& [work, cost] : stretches) {
-            pace.begin(helped, waited);
+        double clock = 0.0;
+        const std::vector<Stretch> stretches = {
+            {100, 25, 10, 40}, // a quarter: still helped
+            {100, 26, 30, 20}, // more: the run starts comparing
+            {0, 0, 30, 20},    // alone, cheaper
+            {0, 0, 30, 20},    {0, 0, 30, 20}, {0, 0, 30, 20}, {0, 0, 30, 20},
+            {0, 0, 30, 20},    {0, 0, 30, 20}, {0, 0, 30, 20}, // the eighth tries helped again
+        };
+        for (const Stretch& s : stretches) {
+            pace.begin(helped, waited, clock);
             ways.push_back(pace.helped());
             if (pace.helped()) {
-                helped += work;
-                waited += cost;
+                helped += s.work;
+                waited += s.wait;
             }
-            pace.end(helped, waited);
+            pace.add(100);
+            clock += pace.helped() ? s.helpedMs : s.aloneMs;
+            pace.end(helped, waited, clock);
         }
     });
-    EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false, false, true, true}));
+    EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false, false, false, false, true, false}));
     // Alone, a crew never helps.
     pq::StampCrew::Run(0, [](pq::StampCrew& crew) {
         pq::StampPace pace(crew);

@@ -273,7 +273,7 @@ private:
             if (!ended && placesAhead < reach && (tasksAhead < target / 2 || placesAhead == 0)) {
                 while (!ended && placesAhead < reach && (tasksAhead < target || placesAhead == 0)) {
                     Step& step = steps.emplace_back();
-                    plan(lv, grid, count, measured, reach > 1, planRng, planCursor, step);
+                    plan(lv, grid, count, measured, !alone && reach > 1, planRng, planCursor, step);
                     ended = step.kind == StepKind::Done;
                     if (step.kind == StepKind::Place) {
                         ++placesAhead;
@@ -475,8 +475,10 @@ private:
             }
             over = s_.earlyExit && gain > 2 * lv.gainThr;
         }
-        if (measured)
+        if (measured) {
             used_.add(used);
+            pace_->add(step.tries.points() * used);
+        }
         if (used == lv.tries) {
             rng_ = step.after;
         } else {
@@ -517,6 +519,7 @@ private:
     void lay(const LevelValues& lv, const PlannedPlace& p, int cell, double angle)
     {
         const StampLay lay = layOf(lv, p, cell, angle);
+        pace_->add(int64_t(lay.reach().width()) * lay.reach().height());
         guard_->beginWrite(lay.reach());
         lay.lay(pace_->helped() ? crew_ : nullptr);
         guard_->endWrite();

@@ -10,8 +10,8 @@ namespace pq {
 namespace {
 
 // Stamps of fewer pixels are laid by one thread: handing blocks to the
-// crew costs about as much as laying a few thousand.
-constexpr int64_t kCrewPixels = 8192;
+// crew costs about as much as laying a thousand or two.
+constexpr int64_t kCrewPixels = 3072;
 // Rows of a block, at least: each block draws two rows more.
 constexpr int kBlockRows = 12;
 

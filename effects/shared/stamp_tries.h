@@ -57,6 +57,11 @@ public:
     int tasks() const { return tasks_; }
     // Parts a try is split into.
     int parts() const { return parts_; }
+    // Sampled points a try scores.
+    int64_t points() const
+    {
+        return grid_.isEmpty() ? 0 : int64_t((grid_.height() - 1) / step_ + 1) * ((grid_.width() - 1) / step_ + 1);
+    }
 
     // Hands the first `tries` tries to the crew (waking a sleeper only with
     // `wake`); those after them are handed out when settled.

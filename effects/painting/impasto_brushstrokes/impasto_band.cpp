@@ -201,6 +201,7 @@ private:
             }
         };
         const int64_t points = int64_t(grid.width() / k + 1) * (grid.height() / k + 1) * int64_t(tries_.size());
+        run_.work.fetch_add(points, std::memory_order_relaxed);
         if (crew_ && points >= kCrewPoints && crew_->size() > 1) {
             const int n = int(tries_.size());
             const int per = int(std::clamp<int64_t>(kTaskPoints * n / std::max<int64_t>(points, 1), 1, n));
@@ -248,6 +249,7 @@ private:
         if (relief)
             work.relieve(pv_.brushSize, kStrength, reliefWindow(onCanvas));
         work.onto(*run_.workCanvas);
+        run_.work.fetch_add(int64_t(work.reach().width()) * work.reach().height(), std::memory_order_relaxed);
         if (sf == 1 && onDest == onCanvas && dest.size() == run_.workCanvas->size()) {
             work.onto(dest);
             work.lay(crew_);
@@ -261,6 +263,7 @@ private:
         if (relief)
             full.relieve(pv_.brushSize, kStrength, reliefWindow(sf != 1 ? onDest : onCanvas));
         full.onto(dest);
+        run_.work.fetch_add(int64_t(full.reach().width()) * full.reach().height(), std::memory_order_relaxed);
         full.lay(crew_);
     }
 

@@ -8,6 +8,7 @@
 #include "gfx/image.h"
 #include "gfx/surface.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct SharedRun {
     GradientMap gradients;
     std::vector<StampCell> cells;
     std::vector<float> angles;
+    // Work the bands did (scored points and laid pixels), for the pace.
+    mutable std::atomic<int64_t> work{0};
 };
 
 // Paints one band of a pass, its stamps drawn about the centre of a

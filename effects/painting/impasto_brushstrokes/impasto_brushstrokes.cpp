@@ -134,6 +134,7 @@ void ImpastoBrushstrokes(const gfx::Image& source, gfx::Surface& dest, int p1, i
                 CheckCancellation();
                 pace.begin();
                 PaintPass(run, impasto::PassValuesFor(s, k, doClear), runSeed, crew, pace.helped());
+                pace.add(run.work.exchange(0, std::memory_order_relaxed));
                 pace.end();
                 CheckCancellation();
                 if (preview) {

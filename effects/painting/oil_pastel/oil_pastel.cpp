@@ -408,6 +408,8 @@ private:
             }
         }
         used_.add(triesRun);
+        // Cubic tries cost about eight times a laid pixel a point.
+        pace_->add(8 * it.tries.points() * triesRun);
         // The generator as the tries that ran left it.
         rng_.setSeed(p.seedAfterProbe);
         for (int i = 0; i < 2 * triesRun; ++i)
@@ -436,6 +438,7 @@ private:
         if (sv.size >= 30)
             lay.relieve(sv.size, 35, window.adjusted(1, 1, -1, -1).intersected(onCanvas));
         lay.onto(dest_);
+        pace_->add(int64_t(lay.reach().width()) * lay.reach().height());
         guard_->beginWrite(lay.reach());
         lay.lay(pace_->helped() ? crew_ : nullptr);
         guard_->endWrite();
