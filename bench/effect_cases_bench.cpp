@@ -9,6 +9,8 @@
 #include "platform/run_context.h"
 #include "platform/ui_bridge.h"
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -31,9 +33,11 @@
 //                       lut_file:1 reads effect 404's look from a .cube file
 //   BM_Effect_4608x2880  the same cases on a 4608 x 2880 photo (13.3 MP),
 //                       the size the speed targets are stated for
-//   BM_Effect_Scale     the painting and space-filling effects at 3.3, 13.3
-//                       and 53 MP (height:1440, 2880, 5760 at 16:10), with
-//                       per_pixel (seconds) to compare the growth of the cost
+//   BM_Effect_Scale     Pencil Sketch 2, the painting and space-filling
+//                       effects at 3.3, 13.3 and 53 MP (height:1440, 2880,
+//                       5760 at 16:10), with per_pixel (seconds) and
+//                       cpu_per_pixel (processor nanoseconds, all threads)
+//                       to compare the growth of the cost
 //   BM_FirstCall_12MP   one call, timed once: meaningful only as the first
 //                       case of its process, e.g.
 //                       pq-bench --benchmark_filter='BM_FirstCall_12MP/effect:401/'
@@ -174,18 +178,33 @@ const gfx::Image& PhotoOfHeight(int height)
 
 void ScaleCases(benchmark::internal::Benchmark* b)
 {
-    for (const int number : {301, 302, 303, 304, 305, 306, 308, 500, 502, 503})
+    for (const int number : {101, 300, 301, 302, 303, 304, 305, 306, 308, 500, 502, 503})
         for (const int height : {1440, 2880, 5760})
             b->Args({number, height});
 }
 
+// Processor time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// per_pixel is wall time; cpu_per_pixel the processor time of all threads,
+// which other programs on the machine disturb far less.
 void BM_Effect_Scale(benchmark::State& state)
 {
     const gfx::Image& src = PhotoOfHeight(int(state.range(1)));
+    PrepareEngine();
+    const double cpu0 = ProcessCpuSeconds();
     RunEffect(state, src, int(state.range(0)), false, false);
+    const double cpu = ProcessCpuSeconds() - cpu0;
     const double pixels = double(src.width()) * double(src.height());
     state.counters["per_pixel"] =
         benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_per_pixel"] = benchmark::Counter(cpu / pixels / double(state.iterations()) * 1e9);
 }
 BENCHMARK(BM_Effect_Scale)
     ->Apply(ScaleCases)

@@ -353,6 +353,37 @@ TEST(Codec, ExifOrientationIsApplied)
     EXPECT_LT(qRed(image.pixel(10, 35)), 60);
 }
 
+// Each size limit holds at its value and refuses one more: a side of
+// kMaxSide, 2^28 pixels for any picture and kMaxDecodePixels for a decoded
+// one.
+TEST(PictureSizes, EachLimitHoldsAtItsValueAndRefusesOneMore)
+{
+    struct Row {
+        int width;
+        int height;
+        bool sane;
+        bool decodable;
+    };
+    const Row rows[] = {
+        {1, 1, true, true},
+        {0, 1, false, false},
+        {1, 0, false, false},
+        {gfx::kMaxSide, 1, true, true},
+        {gfx::kMaxSide + 1, 1, false, false},
+        {1, gfx::kMaxSide, true, true},
+        {1, gfx::kMaxSide + 1, false, false},
+        {16384, 16384, true, false}, // 2^28
+        {16384, 16385, false, false},
+        {15625, 16000, true, true}, // 250 000 000
+        {15625, 16001, true, false},
+    };
+    static_assert(gfx::kMaxPixels == int64_t(16384) * 16384 && gfx::kMaxDecodePixels == int64_t(15625) * 16000);
+    for (const Row& row : rows) {
+        EXPECT_EQ(gfx::IsSaneSize(row.width, row.height), row.sane) << row.width << " x " << row.height;
+        EXPECT_EQ(gfx::IsDecodableSize(row.width, row.height), row.decodable) << row.width << " x " << row.height;
+    }
+}
+
 TEST(Codec, HugeDeclaredSizesAreRefused)
 {
     for (const auto& [w, h] : {std::pair{100000u, 100000u}, std::pair{20000u, 20000u}}) {

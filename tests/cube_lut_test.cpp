@@ -253,6 +253,34 @@ TEST(CubeLUTParse, FilesAreReadInPiecesLikeBytes)
     EXPECT_THROW(pq::ParseCubeLUTFromFile(dir.filePath("missing.cube")), std::runtime_error);
 }
 
+// A line of 1 MiB is read, one byte longer refuses the text: between
+// lines and as the last, unended line, from bytes and from a file read in
+// pieces.
+TEST(CubeLUTParse, ALineOfOneMebibyteIsReadOneByteMoreIsNot)
+{
+    constexpr qsizetype kLongest = qsizetype(1) << 20;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.cube");
+    for (const bool last : {false, true})
+        for (const qsizetype length : {kLongest, kLongest + 1}) {
+            const QByteArray comment = '#' + QByteArray(length - 1, 'x');
+            const QByteArray text = last ? "LUT_3D_SIZE 2\n" + eightRows + comment
+                                         : "LUT_3D_SIZE 2\n" + comment + "\n" + eightRows;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            f.close();
+            const bool within = length <= kLongest;
+            const char* where = last ? "last line" : "between lines";
+            QString error;
+            EXPECT_EQ(ParseCubeLUTFromBytes(text, &error).valid(), within) << where << ", " << length;
+            EXPECT_EQ(error.contains("longer"), !within) << where << ", " << length << ": " << error.toStdString();
+            error.clear();
+            EXPECT_EQ(pq::ParseCubeLUTFromFile(path, &error).valid(), within) << "file, " << where << ", " << length;
+            EXPECT_EQ(error.contains("longer"), !within) << "file, " << where << ", " << length;
+        }
+}
+
 TEST(CubeLUTParse, DevicesAndPipesAreNeverRead)
 {
     QTemporaryDir dir;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -44,13 +45,15 @@ protected:
 
     // The patch stage alone on a canvas, batched or one patch at a time.
     std::vector<gfx::Pixel> paintPatches(const gfx::Image& src, gfx::Surface& canvas, const pq::SpokeSettings& s,
-                                         bool doClear, int maxBatch, uint32_t seed)
+                                         bool doClear, int maxBatch, uint32_t seed,
+                                         std::chrono::microseconds growPatience = std::chrono::microseconds(200))
     {
         auto ctx = pq::EffectRunContext::begin(true);
         platform::ScopedRunContext scope(ctx.get());
         platform::Random rng(seed);
         pq::SpokePainter painter(src, canvas, s, true, doClear);
         painter.setMaxBatch(maxBatch);
+        painter.setGrowPatience(growPatience);
         painter.paint(rng);
         return PixelsOf(canvas);
     }
@@ -203,6 +206,43 @@ TEST_F(WatercolorTest, BatchesMatchOneByOneForAnySpokeCount)
                 EXPECT_EQ(a, b) << "spokes " << spokes << " size " << size << " erase " << doClear;
             }
         }
+    }
+}
+
+// White patches painted over coloured pixels next to white ones leave the
+// canvas white where the photo is not: a later seed search ends there at
+// once, which the batch it looks through had to show it.
+TEST_F(WatercolorTest, BatchesMatchOneByOneWhereWhitePaintCoversColour)
+{
+    const gfx::Image colours = Blobs(140, 100, 31);
+    const gfx::Image src = ImageOf(140, 100, [&](int x, int y) {
+        return (x / 9 + y / 13) % 3 == 0 ? kWhite : colours.row(y)[x];
+    });
+    pq::SpokeSettings s = SettingsFor(src, 2500);
+    s.colourThreshold = 140;
+    for (const float size : {2.0f, 12.0f}) {
+        s.patchSize = size;
+        gfx::Surface one = gfx::Surface::fromImage(pqtest::SolidImage(140, 100, Qt::white));
+        gfx::Surface batched = gfx::Surface::fromImage(pqtest::SolidImage(140, 100, Qt::white));
+        const auto a = paintPatches(src, one, s, true, 1, 9);
+        const auto b = paintPatches(src, batched, s, true, 256, 9);
+        EXPECT_EQ(a, b) << "size " << size;
+    }
+}
+
+// A check that does not wait for a patch another thread took grows a copy
+// of it itself (as when that thread lost its processor): the same picture.
+TEST_F(WatercolorTest, CopiesTheCheckGrowsItselfPaintAsTheOriginals)
+{
+    const gfx::Image src = Blobs(160, 120, 41);
+    const pq::SpokeSettings s = SettingsFor(src, 1500);
+    for (const bool doClear : {true, false}) {
+        const gfx::Image start = doClear ? pqtest::SolidImage(160, 120, Qt::white) : Blobs(160, 120, 42);
+        gfx::Surface one = gfx::Surface::fromImage(start);
+        gfx::Surface copying = gfx::Surface::fromImage(start);
+        const auto a = paintPatches(src, one, s, doClear, 1, 13);
+        const auto b = paintPatches(src, copying, s, doClear, 256, 13, std::chrono::microseconds(-1));
+        EXPECT_EQ(a, b) << "erase " << doClear;
     }
 }
 

@@ -282,6 +282,32 @@ TEST_F(RuntimeTest, TheCanvasStepFollowsEraseBackground)
     EXPECT_EQ(canvas.row(3)[3], 0u);
 }
 
+namespace {
+// Shows its canvas before preparing it, as an effect that reports a picture
+// early in a long run does, then keeps what the canvas step gave it.
+void ShowsItsCanvasFirst(const gfx::Image& source, gfx::Surface& dest, int, int, int, int, int, bool)
+{
+    pq::ShowIntermediateImage(dest.snapshot(), -1, pq::Delivery::Synchronous);
+    pq::PrepareCanvas(source, dest, false);
+}
+} // namespace
+
+TEST_F(RuntimeTest, EraseBackgroundOffPaintsOverTheResultTheRunStartedFrom)
+{
+    pq::ScopedEffectOverride o(200, ShowsItsCanvasFirst);
+    host->result = SolidImage(64, 48, Qt::red);
+    host->eraseOn = false;
+    pq::ProcessEffect(200, 0, 0, 0, 0, 0, false);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(host->result.pixel(3, 3), 0xFFFF0000u) << "not the empty canvas shown on the way";
+    // With the option on the run starts from white paper.
+    host->result = SolidImage(64, 48, Qt::red);
+    host->eraseOn = true;
+    pq::ProcessEffect(200, 0, 0, 0, 0, 0, false);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(host->result.pixel(3, 3), 0xFFFFFFFFu);
+}
+
 // A full run with an end report, as the batch starts its steps.
 TEST_F(RuntimeTest, AReportingFullRunTellsHowItEndedOnce)
 {

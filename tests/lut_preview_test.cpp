@@ -117,15 +117,17 @@ TEST(LUTPreview, AnOutdatedPreviewIsDropped)
     EXPECT_EQ(chooser.preview->preview().pixel(5, 5), Premul(0, 255, 0));
 }
 
-TEST(LUTPreview, AnOversizedFileIsRefusedUnread)
+TEST(LUTPreview, AFileOfTheSizeCapIsReadOneByteMoreIsRefusedUnread)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.cube"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(pq::kMaxLUTTextBytes + 1));
-    file.close();
-    EXPECT_TRUE(pq::ReadLUTFileBytes(path).isEmpty());
+    for (const qint64 size : {pq::kMaxLUTTextBytes, pq::kMaxLUTTextBytes + 1}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        file.close();
+        EXPECT_EQ(pq::ReadLUTFileBytes(path).size(), size <= pq::kMaxLUTTextBytes ? size : 0) << size;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // tests that drive the window whole.
 
 #include "app/main_window.h"
+#include "app/monitor_watch.h"
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
 #include "platform/ui_bridge.h"
@@ -35,6 +36,10 @@ protected:
         prepare();
         window->show();
         ASSERT_TRUE(testloop::ProcessUntil([&] { return window->initialized; }));
+        // The display watch's 500 ms tick would put a window a test sized
+        // beyond the offscreen display back into its work area, whenever
+        // the tick comes; tests that want a tick call it.
+        window->monitorWatch().timer().stop();
         started();
     }
 

@@ -161,6 +161,22 @@ TEST_F(ParameterFile, OneHeaderAndOneValueChangeOnlyThatSlider)
     EXPECT_EQ(FirstDifference(table, before), -1);
 }
 
+TEST_F(ParameterFile, AFileOfTheSizeCapIsReadAndOneByteMoreIsRefused)
+{
+    for (const qint64 size : {pq::kMaxParameterFileBytes, pq::kMaxParameterFileBytes + 1}) {
+        // One value, then a comment line that fills the file to its size.
+        QByteArray bytes("[Effect_3_2]\r\nValue1=55\r\n#");
+        bytes += QByteArray(size - bytes.size() - 2, 'x') + "\r\n";
+        ASSERT_EQ(bytes.size(), size);
+        ParameterTable table = StartupTable();
+        const pq::ParameterFileLoad load = pq::ReadParameterFile(write(QStringLiteral("big.pqk"), bytes), table);
+        const bool within = size <= pq::kMaxParameterFileBytes;
+        EXPECT_EQ(load.problem.isEmpty(), within) << size << " bytes: " << load.problem.toStdString();
+        EXPECT_EQ(table[3][2].value1 == 55, within) << size << " bytes";
+        EXPECT_EQ(pq::ReadParameterBytes(bytes, table).problem.isEmpty(), within) << size << " bytes";
+    }
+}
+
 TEST_F(ParameterFile, FilesThatAreNotParameterFilesChangeNothingAndSayWhy)
 {
     platform::Random rng(20240917);

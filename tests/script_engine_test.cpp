@@ -245,6 +245,37 @@ TEST_F(ScriptEngineTest, SlotAndImageCommandFailures)
     EXPECT_EQ(framed.result.size(), QSize(24, 22));
 }
 
+// FRAME brushstrokes paints with brushes of 10 to 200 pixels: 9 paints as
+// 10 and 201 as 200, while 11 and 199 are sizes of their own.
+TEST_F(ScriptEngineTest, TheBrushstrokesFrameBrushIsHeldBetweenTenAndTwoHundred)
+{
+    document.source = testimg::MakeImage(40, 30, [](int x, int y) { return Premul(x * 6, y * 8, 120); });
+    document.result = document.source;
+    // A sheet of 5 x 5 dark slanted strokes, each of its own length.
+    context.brushAtlas = testimg::MakeImage(100, 100, [](int x, int y) {
+        const int cell = y / 20 * 5 + x / 20;
+        const double u = x % 20 - 9.5, v = y % 20 - 9.5;
+        const double along = (u + v) * 0.7071 / (4 + cell % 5), across = (u - v) * 0.7071 / (2 + cell / 5 * 0.5);
+        return along * along + across * across <= 1 ? Premul(20, 20, 20) : Premul(255, 255, 255);
+    });
+    const auto framed = [&](int brush) {
+        auto seeded = EffectRunContext::begin(false);
+        seeded->rng.setSeed(3);
+        platform::ScopedRunContext scope(seeded.get());
+        const ScriptRunResult r = run(QStringLiteral("FRAME brushstrokes 24 brush=%1").arg(brush));
+        EXPECT_TRUE(r.ok()) << brush << ": " << r.error.toStdString();
+        return r.result;
+    };
+    const struct {
+        int outside, edge, inside;
+    } rows[] = {{9, 10, 11}, {201, 200, 199}};
+    for (const auto& row : rows) {
+        const gfx::Image edge = framed(row.edge);
+        EXPECT_TRUE(testimg::ImagesNear(framed(row.outside), edge, 0)) << row.outside << " paints as " << row.edge;
+        EXPECT_FALSE(testimg::ImagesNear(framed(row.inside), edge, 0)) << row.inside << " differs from " << row.edge;
+    }
+}
+
 TEST_F(ScriptEngineTest, TextureScaleZeroTakesTheDefault)
 {
     document.result = testimg::MakeImage(32, 32, [](int x, int y) { return Premul(x * 8, y * 8, 128); });

@@ -92,9 +92,14 @@ TEST(StripedDraws, AHelperThatFailsStopsEveryWaitAtOnce)
     // everything), is told and waits no more; the other helper goes home.
     constexpr int kWidth = 40, kHeight = 4 * kStripe;
     std::atomic<bool> failing{true};
+    // The helper fails once every stroke is pushed, however early it was
+    // woken to lay the first.
+    std::atomic<bool> pushed{false};
     pq::StripedDraws draws(kWidth, kHeight, [&](int64_t, const QRect&) {
-        if (failing.exchange(false))
+        if (failing.exchange(false)) {
+            pushed.wait(false);
             throw std::bad_alloc();
+        }
     });
     std::vector<std::thread> helpers;
     const JoinAll joinAll{draws, helpers};
@@ -106,13 +111,26 @@ TEST(StripedDraws, AHelperThatFailsStopsEveryWaitAtOnce)
             failed = true;
         }
     });
+    // Also when an assertion below ends the test early.
+    struct Release {
+        std::atomic<bool>& pushed;
+        std::thread& failer;
+        void operator()() const
+        {
+            pushed = true;
+            pushed.notify_all();
+            if (failer.joinable())
+                failer.join();
+        }
+        ~Release() { (*this)(); }
+    } const release{pushed, failer};
     // Strokes over every tile, then the failing helper's end: it takes
     // the first one laid, since the test's thread lays none before.
     for (int n = 0; n < 2 * pq::StripedDraws::kWakeEvery; ++n) {
         ASSERT_EQ(draws.reserve(), n);
         draws.push(QRect(0, 0, kWidth, kHeight));
     }
-    failer.join();
+    release();
     ASSERT_TRUE(failed);
     helpers.emplace_back([&] { draws.serve(); });
     EXPECT_FALSE(draws.await(QRect(0, 0, kWidth, kHeight)));

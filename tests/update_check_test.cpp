@@ -107,13 +107,20 @@ protected:
         QObject::connect(&boxes->updateChecker(), &pq::UpdateChecker::finished, [this] { ++finished; });
     }
 
+    // Serves events until `done` holds; the checker gives up by itself
+    // within abortAfterMs, so the test waits longer than that.
+    bool serve(const std::function<bool()>& done)
+    {
+        return ProcessUntil(done, boxes->updateChecker().abortAfterMs + 20000);
+    }
+
     // Serves one check to its end.
     void check(const QByteArray& response)
     {
         server.response = response;
         const int before = finished;
         boxes->checkForUpdate();
-        ASSERT_TRUE(ProcessUntil([&] { return finished > before; }, 10000));
+        ASSERT_TRUE(serve([&] { return finished > before; }));
     }
 
     bool showsNothing() const { return !boxes->updateBox()->isVisible() && statusLine.text().isEmpty(); }
@@ -237,12 +244,12 @@ TEST_F(UpdateCheck, OneCheckAtATime)
 {
     server.silent = true;
     boxes->checkForUpdate();
-    ASSERT_TRUE(ProcessUntil([&] { return server.requests == 1; }, 10000));
+    ASSERT_TRUE(serve([&] { return server.requests == 1; }));
     boxes->checkForUpdate();
     boxes->checkForUpdate();
     EXPECT_TRUE(boxes->updateChecker().running());
     server.answerHeld(Http(200, "4.41"));
-    ASSERT_TRUE(ProcessUntil([&] { return finished == 1; }, 10000));
+    ASSERT_TRUE(serve([&] { return finished == 1; }));
     EXPECT_EQ(server.requests, 1);
     EXPECT_TRUE(boxes->updateBox()->isVisible());
 }
@@ -252,7 +259,7 @@ TEST_F(UpdateCheck, AnAnswerAfterTheWindowClosesIsDropped)
     server.silent = true;
     boxes->updateChecker().transferTimeoutMs = 5000;
     boxes->checkForUpdate();
-    ASSERT_TRUE(ProcessUntil([&] { return server.requests == 1; }, 10000));
+    ASSERT_TRUE(serve([&] { return server.requests == 1; }));
     boxes->closing();
     // The check's connection is closed: no answer can reach it any more.
     ASSERT_TRUE(ProcessUntil([&] { return server.hungUp == 1; }));
@@ -277,8 +284,11 @@ TEST(UpdateCheckWindow, UStartsTheCheckAndClosingTheWindowDropsItsAnswer)
         // One start in ten checks at once; that check ends first.
         ASSERT_TRUE(ProcessUntil([&] { return !window.infoBoxes().updateChecker().running(); }));
         window.infoBoxes().updateChecker().url = server.url();
+        // Only closing the window may end this check.
+        window.infoBoxes().updateChecker().transferTimeoutMs = 60000;
+        window.infoBoxes().updateChecker().abortAfterMs = 120000;
         ASSERT_TRUE(window.commands().handleKey(Qt::Key_U, QStringLiteral("u"), Qt::NoModifier, false));
-        ASSERT_TRUE(ProcessUntil([&] { return server.requests == 1; }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return server.requests == 1; }, 60000));
         window.commands().handleKey(Qt::Key_U, QStringLiteral("u"), Qt::NoModifier, false);
         EXPECT_TRUE(window.close());
         ASSERT_TRUE(ProcessUntil([&] { return server.hungUp == 1; })) << "closing the window ends the check";

@@ -103,6 +103,8 @@ public:
     void run()
     {
         lastPicture_ = platform::TickMs(); // the first intermediate picture comes 250 ms in
+        // Before anything is shown: a picture shown early is the paper.
+        prepareCanvas();
         computeGradients();
         CheckCancellation();
         drawMarkerPass();
@@ -271,7 +273,6 @@ private:
     // point of the generator's sequence.
     void drawMarkerPass()
     {
-        prepareCanvas();
         std::vector<Start> starts;
         int pendingRows = 0;
         const int strip = std::max(1, h_ / kStripsPerPicture);

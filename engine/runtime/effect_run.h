@@ -58,7 +58,8 @@ public:
     int brushCount = 40;
 
     // Drawn instead of resultImage by the canvas step with "Erase background"
-    // off (the manual brush's region of the current result).
+    // off: the manual brush's region of the current result, or the result a
+    // full run of ProcessEffect started from.
     gfx::Image backgroundImage;
 
     // The window's options as they were when the run (or the

@@ -127,6 +127,10 @@ void RunSteps(EffectRun& run)
         if (const EngineHost* host = InstalledEngineHost()) {
             run.localSourceImage = host->sourceImage();
             run.ctx->options = ReadEffectOptions(host);
+            // "Erase background" off paints over the result as the run found
+            // it, not over a picture the run itself showed on the way.
+            if (!run.preview && !run.ctx->options->eraseBackground)
+                run.ctx->backgroundImage = host->resultImage();
         }
     });
     if (run.localSourceImage.isNull() || run.stale())

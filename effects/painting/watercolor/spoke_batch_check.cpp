@@ -20,13 +20,14 @@ constexpr int kMaxLooks = 48;
 // patches registered so far, latest first: the first that covers it whole
 // with opaque paint hides the rest. Counts the outlines walked in looks;
 // false when no patch reaches the pixel.
-bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks)
+bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks, LookScratch& scratch)
 {
     const std::vector<int>& list = batch.cells[size_t((y >> kCellShift) * cellColumns_ + (x >> kCellShift))];
-    layers_.clear();
+    std::vector<std::pair<int, Reach>>& layers = scratch.layers;
+    layers.clear();
     bool hidden = false;
     for (size_t i = list.size(); i-- > 0;) {
-        Plan& pj = batch.plans[size_t(list[i])];
+        Plan& pj = batch.plan(list[i]);
         if (pj.regrowing) {
             awaitRegrown(list[i]);
             pj.regrowing = false;
@@ -41,19 +42,19 @@ bool SpokePainter::lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, in
             hidden = true;
             break;
         }
-        layers_.push_back({list[i], reach});
+        layers.push_back({list[i], reach});
     }
-    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
-        const Plan& pj = batch.plans[size_t(it->first)];
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const Plan& pj = batch.plan(it->first);
         if (it->second == Reach::Inside) {
             value = doClear_ ? FillWholePixel(pj.paint, value) : CommitWholePixel(pj.paint, value);
         } else {
-            value = doClear_ ? FillPatchPixel(pj.shape, x, y, pj.paint, value, scratch_)
-                             : CommitPatchPixel(pj.shape, x, y, pj.paint, value, scratch_);
+            value = doClear_ ? FillPatchPixel(pj.shape, x, y, pj.paint, value, scratch.coverage)
+                             : CommitPatchPixel(pj.shape, x, y, pj.paint, value, scratch.coverage);
             ++looks;
         }
     }
-    return hidden || !layers_.empty();
+    return hidden || !layers.empty();
 }
 
 // How many planned patches come out as if painted one by one: patch k is
@@ -66,13 +67,18 @@ int SpokePainter::validPrefix(int planned)
             for (int cx = r.left() >> kCellShift; cx <= r.right() >> kCellShift; ++cx)
                 fn(cy * cellColumns_ + cx);
     };
-    std::vector<Plan>& plans = current_.plans;
+    auto plan = [this](int k) -> Plan& { return current_.plan(k); };
     std::vector<std::vector<int>>& cells = current_.cells;
     current_.clearCells();
     int valid = planned;
     for (int k = 0; k < planned && valid == planned; ++k) {
         awaitGrown(k);
-        Plan& pk = plans[size_t(k)];
+        Plan& pk = plan(k);
+        if (pk.missed) {
+            // Its search ends elsewhere: planned again from here.
+            valid = k;
+            break;
+        }
         // What the seed search would have seen after the earlier patches of
         // the batch. The patch stands when its search ends the same way; when
         // only the winning draw changes, the patch is grown again from the
@@ -81,7 +87,8 @@ int SpokePainter::validPrefix(int planned)
         bool touched = false;
         int looks = 0;
         for (int d = 0; d < pk.drawCount; ++d)
-            touched |= lookThrough(current_, pk.draws[size_t(d)].x(), pk.draws[size_t(d)].y(), seen[size_t(d)], looks);
+            touched |= lookThrough(current_, pk.draws[size_t(d)].x(), pk.draws[size_t(d)].y(), seen[size_t(d)], looks,
+                                   lookScratch_);
         if (looks > kMaxLooks) {
             // Patches piled on each other (big ones on a small picture):
             // smaller batches cost less than replaying the pile.
@@ -107,7 +114,7 @@ int SpokePainter::validPrefix(int planned)
         if (valid == planned && !doClear_ && pk.hasShape)
             cellsOf(pk.shape.box(), [&](int cell) {
                 for (const int j : cells[size_t(cell)])
-                    if (plans[size_t(j)].shape.box().intersects(pk.shape.box()))
+                    if (plan(j).shape.box().intersects(pk.shape.box()))
                         valid = k;
             });
         if (valid == planned && (pk.regrowing || changesCanvas(pk)))
@@ -121,15 +128,14 @@ int SpokePainter::validPrefix(int planned)
         // Never expected: a patch regrown past its bound may have reached
         // draws of later patches that did not wait for it.
         for (int k = 0; k < valid; ++k)
-            if (plans[size_t(k)].hasShape && !plans[size_t(k)].bound.isNull() &&
-                !plans[size_t(k)].bound.contains(plans[size_t(k)].shape.box())) {
+            if (plan(k).hasShape && !plan(k).bound.isNull() && !plan(k).bound.contains(plan(k).shape.box())) {
                 valid = k + 1;
                 break;
             }
         current_.clearCells();
         for (int k = 0; k < valid; ++k)
-            if (changesCanvas(plans[size_t(k)]))
-                cellsOf(plans[size_t(k)].shape.box(), [&](int cell) {
+            if (changesCanvas(plan(k)))
+                cellsOf(plan(k).shape.box(), [&](int cell) {
                     if (cells[size_t(cell)].empty())
                         current_.usedCells.push_back(cell);
                     cells[size_t(cell)].push_back(k);

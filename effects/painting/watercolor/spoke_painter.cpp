@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 
 namespace pq {
@@ -24,6 +25,10 @@ using central_spoke::PixelDistance;
 constexpr double kMaxSpokeBudget = double(1 << 24);
 constexpr int kDefaultMaxBatch = 256;
 constexpr int kBandRows = 16;
+// How long the check waits for a patch another thread is growing before it
+// grows a copy itself (that thread may have lost its processor); patches
+// grow in tens of microseconds.
+constexpr auto kGrowPatience = std::chrono::microseconds(200);
 // Full runs show their canvas at most this often.
 constexpr uint32_t kIntermediateMs = 200;
 
@@ -79,10 +84,10 @@ SpokePainter::SpokePainter(const gfx::Image& source, gfx::Surface& canvas, const
       sourceBits_(source.isNull() ? nullptr : source.row(0)),
       sourceStride_(source.isNull() ? 0 : source.stride() / qsizetype(sizeof(gfx::Pixel))),
       cos_(SpokeCosines(settings, false)), sin_(SpokeCosines(settings, true)), sectors_(cos_, sin_, settings.spokeCount, settings.angleStep),
-      maxBatch_(kDefaultMaxBatch),
+      maxBatch_(kDefaultMaxBatch), growPatience_(kGrowPatience),
       // Spokes that wait for memory are worth sharing out; on a picture in
       // the caches the check regrows a patch faster on its own.
-      regrowsLater_(doClear && field_.walksFromMemory())
+      regrowsLater_(doClear && field_.walksFromMemory()), looksLater_(doClear && !settings.hasTransparency)
 {
     cellColumns_ = (w_ >> kCellShift) + 1;
     for (Batch* b : {&current_, &pending_})
@@ -124,57 +129,126 @@ void SpokePainter::plan(Plan& pl, platform::Random& rng)
     pl.generatorBefore = rng.seed();
     pl.regrowing = false;
     pl.bound = QRect();
-    // The pixels every draw would read, fetched at once: on a big picture
-    // each is a trip to memory, which the search would otherwise make in
-    // turn.
-    // So are those of the next two patches, for when this one and the next
-    // take all eight draws and then their budgets (the usual case once the
-    // canvas is covered): their trips overlap this search.
-    platform::Random ahead(rng.seed());
-    for (int patch = 0; patch < 3; ++patch) {
-        for (int draw = 0; draw < 8; ++draw) {
-            const int x = ahead.random(w_);
-            const int y = ahead.random(h_);
-            platform::Prefetch(sourceRow(y) + x);
-            platform::Prefetch(canvasRow(y) + x);
+    pl.missed = false;
+    if (field_.walksFromMemory()) {
+        // The pixels every draw would read, fetched at once: on a big
+        // picture each is a trip to memory, which the search would otherwise
+        // make in turn. So are those of the next two patches, for when this
+        // one and the next take all eight draws and then their budgets (the
+        // usual case once the canvas is covered): their trips overlap this
+        // search.
+        platform::Random ahead(rng.seed());
+        for (int patch = 0; patch < 3; ++patch) {
+            for (int draw = 0; draw < 8; ++draw) {
+                const int x = ahead.random(w_);
+                const int y = ahead.random(h_);
+                platform::Prefetch(sourceRow(y) + x);
+                platform::Prefetch(canvasRow(y) + x);
+            }
+            for (int k = 0; k < s_.spokeCount; ++k)
+                ahead.next();
         }
-        for (int k = 0; k < s_.spokeCount; ++k)
-            ahead.next();
     }
     int bestD = -1;
     pl.drawCount = 0;
     pl.chosen = 0;
     pl.tookEarly = false;
+    pl.exactDraws = 0;
+    // A patch planned again because its search ended early after all looks
+    // at once wherever it draws.
+    const bool lookNow = pl.pos.i == missed_.i && pl.pos.p == missed_.p;
     for (int draw = 0; draw < 8; ++draw) {
         const int x = rng.random(w_);
         const int y = rng.random(h_);
         const gfx::Pixel c = sourceRow(y)[x];
-        // The canvas as the batch not yet laid down leaves it.
+        // The canvas as the batch not yet laid down leaves it. Only an
+        // untouched pixel ends the search early: where that batch reaches a
+        // pixel that is not, the search goes on, and the thread that grows
+        // the patch looks through the batch there (and has the batch cut if
+        // the pixel turns out untouched after all).
         gfx::Pixel k = canvasRow(y)[x];
         int looks = 0;
-        if (pending_.count > 0)
-            lookThrough(pending_, x, y, k, looks);
+        if (pending_.count == 0 || !looksLater_ || k == 0xFFFFFFFFu || lookNow || !pendingReaches(x, y)) {
+            if (pending_.count > 0)
+                lookThrough(pending_, x, y, k, looks, lookScratch_);
+            pl.exactDraws |= 1u << draw;
+        }
         pl.draws[size_t(draw)] = QPoint(x, y);
         pl.seen[size_t(draw)] = k;
         pl.drawCount = draw + 1;
-        const int d = PixelDistance(c, k);
-        if (d > bestD) {
-            bestD = d;
-            pl.chosen = draw;
+        if (!looksLater_) {
+            const int d = PixelDistance(c, k);
+            if (d > bestD) {
+                bestD = d;
+                pl.chosen = draw;
+            }
         }
-        if (takesAtOnce(c, k)) {
+        if ((pl.exactDraws >> draw & 1u) && takesAtOnce(c, k)) {
             pl.chosen = draw;
             pl.tookEarly = true;
             break;
         }
     }
-    setSeed(pl);
-    if (pl.empty)
-        return;
+    pl.plannedSeen = pl.seen;
+    pl.plannedExact = pl.exactDraws;
+    pl.plannedChosen = pl.chosen;
+    pl.plannedTookEarly = pl.tookEarly;
+    if (!looksLater_) {
+        setSeed(pl);
+        if (pl.empty)
+            return;
+    } else {
+        // An opaque picture has no empty seeds: the budgets come whichever
+        // draw wins.
+        pl.empty = false;
+    }
     const int maxLen = maxLength(pl.pos.i);
     pl.budgets.resize(size_t(s_.spokeCount));
     for (int& b : pl.budgets)
         b = maxLen + rng.random(maxLen) / 4;
+}
+
+// Whether a patch of the batch not yet laid down reaches the cell of (x, y).
+bool SpokePainter::pendingReaches(int x, int y) const
+{
+    return !pending_.cells[size_t((y >> kCellShift) * cellColumns_ + (x >> kCellShift))].empty();
+}
+
+void SpokePainter::settleSeed(Plan& pl, LookScratch& scratch)
+{
+    if (!looksLater_)
+        return;
+    pl.seen = pl.plannedSeen;
+    pl.exactDraws = pl.plannedExact;
+    pl.chosen = pl.plannedChosen;
+    pl.tookEarly = pl.plannedTookEarly;
+    pl.missed = false;
+    int bestD = -1;
+    for (int d = 0; d < pl.drawCount; ++d) {
+        const QPoint p = pl.draws[size_t(d)];
+        gfx::Pixel& k = pl.seen[size_t(d)];
+        int looks = 0;
+        if (!(pl.exactDraws >> d & 1u))
+            lookThrough(pending_, p.x(), p.y(), k, looks, scratch);
+        const gfx::Pixel c = sourceRow(p.y())[p.x()];
+        const int distance = PixelDistance(c, k);
+        if (distance > bestD) {
+            bestD = distance;
+            pl.chosen = d;
+        }
+        if (takesAtOnce(c, k)) {
+            // An untouched pixel ends the search: the last draw, or the
+            // search ends before the draws the plan made.
+            if (d < pl.drawCount - 1) {
+                pl.missed = true;
+                return;
+            }
+            pl.tookEarly = true;
+            pl.chosen = d;
+        }
+    }
+    pl.exactDraws = (1u << pl.drawCount) - 1;
+    setSeed(pl);
 }
 
 // An untouched white canvas pixel over a non-white photo pixel ends the
@@ -294,6 +368,19 @@ bool SpokePainter::changesCanvas(const Plan& pl) const
     return doClear_ || pl.commit;
 }
 
+// The seed settled and the patch grown from it, unless the search turns
+// out to end elsewhere.
+void SpokePainter::settle(Plan& pl, LookScratch& scratch)
+{
+    settleSeed(pl, scratch);
+    if (pl.missed) {
+        pl.hasShape = false;
+        pl.commit = false;
+        return;
+    }
+    build(pl);
+}
+
 // Grows planned patch k unless another thread has taken it or the check
 // has cut the batch before it.
 void SpokePainter::grow(int k)
@@ -305,7 +392,8 @@ void SpokePainter::grow(int k)
     // Marked grown however build leaves: a check waiting for the patch
     // must not wait for ever.
     const MarkGrown mark{growth_[size_t(k)], kGrown, changed_};
-    build(current_.plans[size_t(k)]);
+    thread_local LookScratch scratch;
+    settle(current_.plans[size_t(k)], scratch);
 }
 
 // Patch k as grown, growing it here when no thread has started on it.
@@ -313,11 +401,48 @@ void SpokePainter::awaitGrown(int k)
 {
     int expected = kNotGrown;
     if (growth_[size_t(k)].compare_exchange_strong(expected, kGrowing, std::memory_order_acquire)) {
-        build(current_.plans[size_t(k)]);
+        settle(current_.plans[size_t(k)], lookScratch_);
         growth_[size_t(k)].store(kGrown, std::memory_order_relaxed);
         return;
     }
-    changed_.waitUntil([&] { return growth_[size_t(k)].load(std::memory_order_acquire) == kGrown; });
+    if (growPatience_.count() >= 0 &&
+        changed_.waitUntilFor([&] { return growth_[size_t(k)].load(std::memory_order_acquire) == kGrown; },
+                              growPatience_))
+        return;
+    // Grown here from what the plan left, which the other thread only reads.
+    const Plan& pl = current_.plans[size_t(k)];
+    Plan& copy = copies_[size_t(k)];
+    copy.pos = pl.pos;
+    copy.generatorBefore = pl.generatorBefore;
+    copy.draws = pl.draws;
+    copy.drawCount = pl.drawCount;
+    copy.plannedSeen = copy.seen = pl.plannedSeen;
+    copy.plannedExact = copy.exactDraws = pl.plannedExact;
+    copy.plannedChosen = copy.chosen = pl.plannedChosen;
+    copy.plannedTookEarly = copy.tookEarly = pl.plannedTookEarly;
+    copy.missed = false;
+    copy.regrowing = false;
+    copy.bound = QRect();
+    copy.budgets = pl.budgets;
+    if (!looksLater_) {
+        // Planned seeds: nothing grown changes them.
+        copy.x = pl.x;
+        copy.y = pl.y;
+        copy.seed = pl.seed;
+        copy.empty = pl.empty;
+    }
+    settle(copy, lookScratch_);
+    current_.at[size_t(k)] = &copy;
+    copied_.push_back(k);
+}
+
+void SpokePainter::takeCopies()
+{
+    for (const int k : copied_) {
+        std::swap(current_.plans[size_t(k)], copies_[size_t(k)]);
+        current_.at[size_t(k)] = &current_.plans[size_t(k)];
+    }
+    copied_.clear();
 }
 
 bool SpokePainter::noteBands(const std::vector<Plan>& plans, int count, int& firstBand, int& lastBand)
@@ -392,8 +517,13 @@ void SpokePainter::paint(platform::Random& rng)
 {
     if (w_ <= 0 || h_ <= 0 || s_.shapeCount <= 0)
         return;
-    current_.plans.resize(size_t(maxBatch_));
-    pending_.plans.resize(size_t(maxBatch_));
+    for (Batch* b : {&current_, &pending_}) {
+        b->plans.resize(size_t(maxBatch_));
+        b->at.resize(size_t(maxBatch_));
+        for (size_t k = 0; k < b->plans.size(); ++k)
+            b->at[k] = &b->plans[k];
+    }
+    copies_.resize(size_t(maxBatch_));
     growth_ = std::vector<std::atomic<int>>(size_t(maxBatch_));
     regrowth_.resize(size_t(maxBatch_));
     regrowSpokes_ = std::vector<RegrowSpokes>(size_t(maxBatch_));
@@ -446,14 +576,17 @@ void SpokePainter::paint(platform::Random& rng)
                     serveRegrowth();
             }
         });
+        takeCopies();
         clearBands(firstBand, lastBand);
         if (valid < planned) {
             // Planned again from the first patch that may have missed an
             // earlier one, with the generator as it stood there.
             pos = plans[size_t(valid)].pos;
             rng.setSeed(plans[size_t(valid)].generatorBefore);
+            if (plans[size_t(valid)].missed)
+                missed_ = pos;
         }
-        const int reached = plans[size_t(valid - 1)].pos.i;
+        const int reached = valid > 0 ? plans[size_t(valid - 1)].pos.i : plans[0].pos.i - 1;
         if (doClear_) {
             std::swap(current_, pending_);
         } else {
@@ -461,7 +594,10 @@ void SpokePainter::paint(platform::Random& rng)
             apply(plans, valid);
             current_.count = 0;
         }
-        batch = valid == planned ? std::min(maxBatch_, 2 * batch) : std::clamp(valid + valid / 2 + 1, 1, maxBatch_);
+        if (valid < planned)
+            batch = std::clamp(valid + valid / 2 + 1, 1, maxBatch_);
+        else
+            batch = std::min(maxBatch_, 2 * batch);
         report(reached);
     }
     apply(pending_.plans, pending_.count);

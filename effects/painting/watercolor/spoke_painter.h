@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -46,7 +47,9 @@ struct SpokeSettings {
 // whose seed search or test could have seen an earlier patch of its batch
 // is planned again, with the generator as it was, in the next batch. In
 // erase mode a batch is laid down while the next one is checked: seed
-// searches look through its patches as through the current batch's.
+// searches look through its patches as through the current batch's (on an
+// opaque picture the planning thread only where an untouched pixel may end
+// the search, the thread that grows the patch at the other draws).
 class SpokePainter {
 public:
     SpokePainter(const gfx::Image& source, gfx::Surface& canvas, const SpokeSettings& settings, bool preview,
@@ -60,6 +63,10 @@ public:
 
     // The most patches planned at once; 1 paints strictly one by one.
     void setMaxBatch(int patches);
+    // How long the check waits for a patch another thread is growing before
+    // it grows a copy itself; below zero it copies every patch another
+    // thread took, grown or not.
+    void setGrowPatience(std::chrono::microseconds patience) { growPatience_ = patience; }
 
 private:
     // The p-th patch (0-based) of outer step i (1-based).
@@ -78,6 +85,17 @@ private:
         int drawCount = 0;
         int chosen = 0;
         bool tookEarly = false;
+        // Draws whose seen pixel already holds the batch not yet laid down;
+        // the others are looked through it when the patch grows.
+        uint32_t exactDraws = 0;
+        // The grown patch found the search would have ended at another draw.
+        bool missed = false;
+        // The search as planned, which growing the patch reads and never
+        // changes (a copy may be grown from it while it grows).
+        std::array<gfx::Pixel, 8> plannedSeen{};
+        uint32_t plannedExact = 0;
+        int plannedChosen = 0;
+        bool plannedTookEarly = false;
         bool empty = false; // a transparent seed: nothing grows
         int x = 0;
         int y = 0;
@@ -105,7 +123,18 @@ private:
     int maxLength(int i) const;
     void advance(Position& pos) const;
 
+    // Working memory of a thread that looks through a batch.
+    struct LookScratch {
+        std::vector<std::pair<int, Reach>> layers; // the patches a pixel look passes on the way down
+        CoverageScratch coverage;
+    };
+
     void plan(Plan& pl, platform::Random& rng);
+    // The seed search finished once every draw has been looked through the
+    // batch not yet laid down: the winning draw and the seed.
+    void settleSeed(Plan& pl, LookScratch& scratch);
+    void settle(Plan& pl, LookScratch& scratch);
+    bool pendingReaches(int x, int y) const;
     int rechoose(const Plan& pl, const std::array<gfx::Pixel, 8>& seen) const;
     void setSeed(Plan& pl) const;
     bool takesAtOnce(gfx::Pixel c, gfx::Pixel k) const;
@@ -118,14 +147,20 @@ private:
     // patches that change the canvas may touch, in order.
     struct Batch {
         std::vector<Plan> plans;
+        // Where each plan stands while the batch is checked: in `plans`, or
+        // in the copy the check grew itself.
+        std::vector<Plan*> at;
         std::vector<std::vector<int>> cells;
         std::vector<int> usedCells;
         int count = 0; // checked patches
+        Plan& plan(int k) const { return *at[size_t(k)]; }
         void clearCells();
     };
 
     void grow(int k);
     void awaitGrown(int k);
+    // Patches the check grew itself as copies go back into the batch.
+    void takeCopies();
     // Erase mode on a big picture: planned patch k grows again from its new
     // seed, spoke by spoke, on the threads that serve regrowth_ and on the
     // check's when a look needs it.
@@ -141,7 +176,7 @@ private:
     // Waits for every patch regrowLater handed out; false when one reached
     // beyond its bound after all.
     bool awaitRegrowth();
-    bool lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks);
+    bool lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks, LookScratch& scratch);
     int validPrefix(int planned);
     // Bands of rows the first count patches of plans touch, noted in
     // bands_; false when none.
@@ -174,7 +209,12 @@ private:
     std::vector<double> sin_;
     SpokeSectors sectors_;
     int maxBatch_;
+    std::chrono::microseconds growPatience_;
     const bool regrowsLater_; // erase mode on a big picture
+    // Erase mode on an opaque picture: plans look through the batch not yet
+    // laid down only where an untouched pixel may end the search; the rest
+    // of the looks are made by the threads that grow the patches.
+    const bool looksLater_;
 
     // The batch being planned and checked, and (erase mode) the one before,
     // checked and laid down while this one is checked.
@@ -184,6 +224,10 @@ private:
     // and the patches from which on the check has cut the batch.
     std::vector<std::atomic<int>> growth_;
     std::atomic<int> cut_{0};
+    // Copies of patches the check grew itself while the thread growing them
+    // was held up, and which.
+    std::vector<Plan> copies_;
+    std::vector<int> copied_;
     // Patches regrowLater handed out, how many of them, how many taken, and
     // whether the check may hand out more.
     std::vector<int> regrowth_;
@@ -198,10 +242,9 @@ private:
     platform::WaitSignal changed_;
     std::atomic<int> regrowTaken_{0};
     std::atomic<bool> checking_{false};
-    CoverageScratch scratch_; // the checking thread's
+    LookScratch lookScratch_; // the thread that plans and checks
+    Position missed_{0, 0};   // the last patch whose search ended early after all
     int cellColumns_ = 0;
-    // The patches a pixel look passes on the way down.
-    std::vector<std::pair<int, Reach>> layers_;
     // Which patches touch which band of 16 rows, while laying them down.
     std::vector<std::vector<int>> bands_;
 

@@ -11,7 +11,7 @@ namespace pq {
 
 void SpokePainter::regrowLater(int k)
 {
-    Plan& pk = current_.plans[size_t(k)];
+    Plan& pk = current_.plan(k);
     // Every step takes at least 2 off the budget, so no spoke gets past
     // half the largest; a pixel spare each way for the rounded outline.
     const int reach = *std::max_element(pk.budgets.begin(), pk.budgets.end()) / 2 + 3;
@@ -33,7 +33,7 @@ void SpokePainter::regrowLater(int k)
 
 void SpokePainter::helpRegrow(int k)
 {
-    Plan& pk = current_.plans[size_t(k)];
+    Plan& pk = current_.plan(k);
     RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
     const int n = s_.spokeCount;
     for (;;) {
@@ -89,7 +89,7 @@ bool SpokePainter::awaitRegrowth()
     for (int i = 0; i < count; ++i) {
         const int k = regrowth_[size_t(i)];
         awaitRegrown(k);
-        Plan& pk = current_.plans[size_t(k)];
+        Plan& pk = current_.plan(k);
         pk.regrowing = false;
         within = within && (!pk.hasShape || pk.bound.contains(pk.shape.box()));
     }

@@ -1,15 +1,18 @@
 // Watercolor's pieces: its pencil-like edge strokes (sobel_edges) and its
-// patches. spoke_painter plans, grows and lays
-// the patches in batches, and a batch goes down while the next is checked
-// (spoke_batch_check). A patch grows spokes from its seed (spoke_patch),
-// walked eight steps at a time (spoke_walk_wide, over a tiled copy on big
-// pictures); spoke_reach tells pixels inside, outside and near the outline
-// from the edges of their sectors, and patch_fill lays rows from
-// polygon_coverage a band's rows at a time (band_layers leaves out pixels a
-// later opaque patch of the band covers). A patch whose seed changed in the
-// check grows again on the pool (spoke_regrow). They are split so that each
-// fast path sits beside the plain loop it must match and is tested on its
-// own against it.
+// patches. spoke_painter plans, grows and lays the patches in batches, and a
+// batch goes down while the next is checked (spoke_batch_check). Planning
+// runs on one thread while the others wait, so it looks through the batch
+// not yet laid down only where an untouched pixel may end a seed search;
+// the threads that grow the patches make the other looks. A patch grows
+// spokes from its seed (spoke_patch), walked eight steps at a time
+// (spoke_walk_wide, over a tiled copy on big pictures); spoke_reach tells
+// pixels inside, outside and near the outline from the edges of their
+// sectors, and patch_fill lays rows from polygon_coverage a band's rows at a
+// time (band_layers leaves out pixels a later opaque patch of the band
+// covers). A patch whose seed changed in the check grows again on the pool
+// (spoke_regrow); one whose thread is held up the check grows as a copy
+// itself. They are split so that each fast path sits beside the plain loop
+// it must match and is tested on its own against it.
 
 #include "effects/painting/watercolor/watercolor.h"
 

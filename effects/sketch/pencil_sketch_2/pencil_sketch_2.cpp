@@ -32,6 +32,9 @@ namespace pq {
 namespace {
 
 constexpr uint32_t kSnapshotMs = 200;
+// A stretch that tries the way not known to be the faster ends after this
+// long: enough work to time, little lost when that way is much slower.
+constexpr uint32_t kTryingMs = 40;
 // Pool threads that judge places and lay out candidates, on pictures of at
 // least kHelpedArea pixels.
 constexpr int kMaxHelpers = 3;
@@ -79,7 +82,8 @@ private:
     // laying out candidates ahead; they stop for each intermediate picture,
     // which the pool then makes. Each stretch between pictures runs helped
     // or alone, whichever went faster (on a busy machine helpers that keep
-    // losing their processors cost more than they save).
+    // losing their processors cost more than they save); a stretch that
+    // tries the other way is kept short.
     void rounds()
     {
         const int64_t maxi =
@@ -94,8 +98,9 @@ private:
         uint32_t lastSnapshot = platform::TickMs();
         int64_t i = 0;
         while (i <= maxi) {
-            bool snapshotDue = false;
+            bool snapshotDue = false, tried = false;
             const bool withHelpers = helpers > 0 && pace.helped();
+            const bool trying = helpers > 0 && pace.trying();
             const uint32_t began = platform::TickMs();
             stream_.takeBatches();
             stream_.withHelpers(
@@ -103,17 +108,22 @@ private:
                 [&] {
                     for (; i <= maxi; ++i) {
                         CheckCancellation();
-                        if (!preview_ && platform::TickMs() - lastSnapshot > kSnapshotMs) {
+                        const uint32_t now = platform::TickMs();
+                        if (!preview_ && now - lastSnapshot > kSnapshotMs) {
                             snapshotDue = true;
+                            return;
+                        }
+                        if (trying && now - began > kTryingMs) {
+                            tried = true;
                             return;
                         }
                         round(i, divisor);
                     }
                 },
                 [&] { prepareSnapshots(); });
-            if (snapshotDue) {
-                // A whole stretch between snapshots: its pace counts.
+            if (snapshotDue || tried)
                 pace.ran(withHelpers, double(platform::TickMs() - began), stream_.takeBatches());
+            if (snapshotDue) {
                 showSnapshot(int(std::min<int64_t>(100, i * 100 / divisor + 1)));
                 lastSnapshot = platform::TickMs();
                 round(i++, divisor);
@@ -164,22 +174,27 @@ private:
     // ---- Output ----------------------------------------------------------
 
     // Faults in the snapshot buffers while the strokes go on: a fresh
-    // 12-megapixel buffer costs tens of milliseconds to fault in.
+    // 12-megapixel buffer costs tens of milliseconds to fault in. Stops
+    // when the stretch ends, which waits for it.
     void prepareSnapshots()
     {
         if (preview_)
             return;
+        constexpr size_t kStep = size_t(2) << 20;
         for (QImage& b : snapshots_) {
             if (!b.isNull())
                 continue;
             QImage image = gfx::NewPixelImage(w_, h_);
             if (image.isNull())
                 return;
+            b = image;
             uchar* const bits = image.bits();
             const size_t bytes = size_t(image.sizeInBytes());
-            for (size_t k = 0; k < bytes; k += 4096)
+            for (size_t k = 0; k < bytes; k += 4096) {
+                if (k % kStep == 0 && stream_.stopping())
+                    return;
                 bits[k] = 0;
-            b = image;
+            }
         }
     }
 

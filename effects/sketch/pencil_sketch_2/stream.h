@@ -62,6 +62,8 @@ public:
     // candidates, and another pool thread, if there is one, runs `aside`.
     // Only body may take candidates and commit.
     void withHelpers(int helpers, const std::function<void()>& body, const std::function<void()>& aside = {});
+    // Whether the helpers of withHelpers are being sent home.
+    bool stopping() const { return stop_.load(std::memory_order_acquire); }
     // Batches of candidates taken since the last call.
     int64_t takeBatches() { return std::exchange(batches_, 0); }
 
