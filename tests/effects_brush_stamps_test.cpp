@@ -11,8 +11,10 @@
 #include "platform/thread_pool.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <new>
+#include <thread>
 #include <vector>
 
 using namespace pqtest;
@@ -384,4 +386,32 @@ TEST_F(StampEffects, ImpastoPaintsOverTheResultWhenEraseIsOff)
     EXPECT_GT(kept, 30 * 150) << "places that match are left alone";
     EXPECT_LT(kept, 150 * 150);
     EXPECT_TRUE(ValidPremultiplied(dest));
+}
+
+TEST_F(StampEffects, HelpersThatFailOrLagLeaveThePictureAsItIs)
+{
+    // The stamping effects hand tries, bands and rows to pool threads; a
+    // helper that fails to start ends the run with the shortage or leaves
+    // the picture unchanged, and one that starts late changes nothing.
+    const gfx::Image photo = Photo(260, 200);
+    for (const int number : {302, 303, 304}) {
+        const std::array<int, 5> values = number == 302 ? std::array<int, 5>{10, 40, 20, 40, 90}
+                                                        : std::array<int, 5>{10, 50, 50, 50, 90};
+        platform::ConfigureThreadPool(4, 4);
+        const std::vector<gfx::Pixel> expected = PixelsOf(run(number, photo, values, false, 9));
+        platform::SetPoolWorkerHookForTests([] { throw std::bad_alloc(); });
+        try {
+            EXPECT_EQ(PixelsOf(run(number, photo, values, false, 9)), expected) << number;
+        } catch (const std::bad_alloc&) {
+        }
+        std::atomic<int> calls{0};
+        platform::SetPoolWorkerHookForTests([&] {
+            // Every other block or helper starts after a few others ran.
+            if (calls++ % 2 == 0)
+                std::this_thread::yield();
+        });
+        EXPECT_EQ(PixelsOf(run(number, photo, values, false, 9)), expected) << number;
+        platform::SetPoolWorkerHookForTests({});
+        platform::ConfigureDefaultThreadPool();
+    }
 }

@@ -1,6 +1,7 @@
 // The oil pastel probe worked ten points at a time must pick the plain
 // loop's point and leave the generator where the plain loop does, for any
-// picture size, reach, cluster count and white rule.
+// picture size, reach, cluster count and white rule, and read nothing
+// outside the boxes of the clusters it notes.
 
 #include "effects/painting/oil_pastel/probe.h"
 
@@ -60,3 +61,47 @@ TEST(OilPastelProbe, WideProbeMatchesPlainPointAndGenerator)
 }
 
 } // namespace
+
+TEST(OilPastelProbe, TrailHoldsEveryPixelTheProbeRead)
+{
+    // Whatever changes outside the boxes of the clusters a probe drew,
+    // probing again from the same generator gives the same point and
+    // leaves the generator where it did, ten points at a time or one.
+    int checked = 0;
+    for (const bool nearWhite : {false, true})
+        for (const int clusters : {1, 6, 15})
+            for (const int reach : {2, 40}) {
+                Field f(300, 200, 304, uint32_t(clusters * 13 + reach), nearWhite);
+                const pq::ProbeRule rule{clusters, reach, nearWhite};
+                for (const bool wide : {false, true}) {
+                    platform::Random a(uint32_t(clusters * 101 + reach));
+                    const platform::Random start = a;
+                    int ax = -1, ay = -1;
+                    pq::ProbeTrail trail;
+                    const bool found = wide ? pq::ProbeWorst(f.view(), rule, a, ax, ay, &trail)
+                                            : pq::ProbeWorstPlain(f.view(), rule, a, ax, ay, &trail);
+                    ASSERT_TRUE(trail.known());
+                    ASSERT_GE(trail.count, 1);
+                    ASSERT_LE(trail.count, clusters);
+                    Field changed = f;
+                    for (int y = 0; y < f.height; ++y)
+                        for (int x = 0; x < f.width; ++x) {
+                            bool inside = false;
+                            for (int i = 0; i < trail.count; ++i)
+                                inside = inside || trail.box(i, reach).contains(x, y);
+                            if (!inside)
+                                changed.canvas[size_t(y) * size_t(f.stride) + size_t(x)] = 0xff000000u ^ Pixel(x * y);
+                        }
+                    platform::Random b = start;
+                    int bx = -1, by = -1;
+                    EXPECT_EQ(wide ? pq::ProbeWorst(changed.view(), rule, b, bx, by)
+                                   : pq::ProbeWorstPlain(changed.view(), rule, b, bx, by),
+                              found);
+                    EXPECT_EQ(bx, ax);
+                    EXPECT_EQ(by, ay);
+                    EXPECT_EQ(b.seed(), a.seed());
+                    ++checked;
+                }
+            }
+    EXPECT_EQ(checked, 24);
+}

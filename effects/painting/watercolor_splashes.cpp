@@ -1,8 +1,29 @@
+// Watercolor splashes: the lead thread plans the steps of a level in the
+// generator's order (a grid point or the worst of a few random points, the
+// place's base angle and its tries' draws) ahead of the one it lays, while
+// the crew (effects/shared/stamp_crew.h) scores the tries with no surface,
+// in parts of their rows (stamp_tries.h). Steps are taken in order, so the
+// picture is the one a serial run gives: a scattered step whose candidate
+// points a stamp laid since may have changed is planned again and, if it
+// now goes elsewhere, so is everything after it; a part scored against
+// pixels a laid stamp has changed is scored again (stamp_guard.h); a place
+// whose tries end early leaves the generator elsewhere, so what was planned
+// after it is dropped. A chosen stamp is laid in one pass (stamp_lay.h), in
+// blocks on the crew when large. The first grid on a cleared canvas
+// measures nothing: its stamps are planned whole and laid band by band of
+// canvas rows on the crew. Each measured level runs with the crew's
+// helpers or alone (stamp_pace.h).
+
 #include "effects/painting/watercolor_splashes.h"
 
 #include "effects/shared/brush_stamps.h"
 #include "effects/shared/stamp_cell_cache.h"
+#include "effects/shared/stamp_crew.h"
 #include "effects/shared/stamp_gain.h"
+#include "effects/shared/stamp_guard.h"
+#include "effects/shared/stamp_lay.h"
+#include "effects/shared/stamp_pace.h"
+#include "effects/shared/stamp_tries.h"
 #include "engine/runtime/effect_api.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
@@ -10,7 +31,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace pq {
@@ -20,12 +44,15 @@ constexpr int kSide = 778; // Round(512 * 1.5) + 10
 constexpr int64_t kNoGain = -2147483647;
 constexpr int64_t kCovered = 100000;
 constexpr double kDegree = std::numbers::pi / 180.0;
-// Plans whose tries sample at least this many points in all measure them
-// on several threads; smaller ones cost less than waking the pool.
-constexpr int64_t kTogetherPoints = 65536;
-// Places planned ahead: twice as many as the last plan laid, within these.
-constexpr int kFewestAhead = 2;
-constexpr int kMostAhead = 8;
+// Tries per place, at most (8, and 2 more for large stamps).
+constexpr int kMostTries = 10;
+// Sampled points a scoring task works on, about: big tries are split into
+// parts, small ones go several to a task.
+constexpr int64_t kTaskPoints = 2048;
+// Scoring tasks planned ahead for each member of the crew, and places
+// planned ahead at most.
+constexpr int kTasksAhead = 4;
+constexpr int kMostAhead = 64;
 
 struct Settings {
     int minSize = 0;
@@ -75,25 +102,42 @@ public:
     SplashPainter(const gfx::Image& source, gfx::Surface& dest, const Settings& s, bool preview, bool doClear,
                   const SheetCells& sheet)
         : src_(source), dest_(dest), s_(s), preview_(preview), doClear_(doClear), w_(source.width()),
-          h_(source.height()), stamp_(kSide), cells_(sheet.cells), angles_(sheet.angles), rng_(RunRandom())
+          h_(source.height()), cells_(sheet.cells), angles_(sheet.angles), rng_(RunRandom())
     {
         gradients_ = BuildGradientMap(source);
     }
 
     void paint()
     {
-        for (int k = 0; k <= s_.levels; ++k) {
-            CheckCancellation();
-            target_ = {src_.row(0), src_.stride() / qsizetype(sizeof(gfx::Pixel)), dest_.row(0),
-                       dest_.stride() / qsizetype(sizeof(gfx::Pixel)), 0, 0};
-            const LevelValues lv = levelValues(k);
-            runPhase(lv, lv.gridPhase);
-            const int pct = platform::Round(double(k + 1) / (s_.levels + 1) * 100.0) + 1;
-            if (preview_)
-                SafeUpdatePreview(dest_, pct);
-            else
-                ShowIntermediateImage(dest_.snapshotReusing(snapshots_), std::min(pct, 100), Delivery::Queued);
-        }
+        StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
+            StampGuard guard(crew.size(), QSize(w_, h_));
+            StampPace pace(crew);
+            crew_ = &crew;
+            guard_ = &guard;
+            pace_ = &pace;
+            // However the run ends, no stamp is left with the crew.
+            const struct Drop {
+                SplashPainter& painter;
+                ~Drop()
+                {
+                    painter.pendingTasks_.reset();
+                    painter.pendingLay_.reset();
+                    painter.pending_ = false;
+                }
+            } drop{*this};
+            for (int k = 0; k <= s_.levels; ++k) {
+                CheckCancellation();
+                target_ = {src_.row(0), src_.stride() / qsizetype(sizeof(gfx::Pixel)), dest_.row(0),
+                           dest_.stride() / qsizetype(sizeof(gfx::Pixel)), 0, 0};
+                const LevelValues lv = levelValues(k);
+                runPhase(lv, lv.gridPhase);
+                const int pct = platform::Round(double(k + 1) / (s_.levels + 1) * 100.0) + 1;
+                if (preview_)
+                    SafeUpdatePreview(dest_, pct);
+                else
+                    ShowIntermediateImage(dest_.snapshotReusing(snapshots_), std::min(pct, 100), Delivery::Queued);
+            }
+        });
     }
 
 private:
@@ -132,8 +176,10 @@ private:
 
     // One step of the phase from `cursor`, its draws taken from `rng`: the
     // grid's next point, or the scatter's worst of a few random points.
+    // A scattered step always draws the same numbers; only what it makes of
+    // them reads the canvas.
     StepKind advance(const LevelValues& lv, bool grid, int count, platform::Random& rng, Cursor& cursor, int& x,
-                     int& y) const
+                     int& y)
     {
         if (grid) {
             while (cursor.y < h_) {
@@ -157,6 +203,8 @@ private:
         for (int c = 0; c < s_.candidates; ++c) {
             const int cx = rng.random(w_);
             const int cy = rng.random(h_);
+            if (pending_ && pendingRect_.contains(cx, cy))
+                completeLay();
             const int err = PixelError(src_.row(cy)[cx], dest_.row(cy)[cx]);
             if (err > bestErr) {
                 bestErr = err;
@@ -167,12 +215,41 @@ private:
         return bestErr >= lv.errThr ? StepKind::Place : StepKind::Skip;
     }
 
-    // Runs a phase. Steps are planned ahead from a copy of the generator on
-    // the canvas as it stands, every try of a place drawn; large plans have
-    // all their tries measured together. The steps then go down in order up
-    // to the first that changes the canvas or ends its tries early: the
-    // generator takes the state that step left, and planning starts again
-    // after it.
+    struct Try {
+        int cell = 0;
+        double angle = 0.0;
+    };
+
+    // A place as planned: its point, the stamp's base angle, the generator
+    // once that is drawn, its tries and the part of the canvas it covers.
+    struct PlannedPlace {
+        int x = 0, y = 0;
+        double base = 0.0;
+        platform::Random afterBase;
+        std::array<Try, kMostTries> tries{};
+        QRect onCanvas;
+        QRect sampled; // stamp rows and columns that are multiples of Sub
+    };
+
+    // A step as planned, with the planner's state before it (to plan it
+    // again) and after it.
+    struct Step {
+        StepKind kind = StepKind::Done;
+        platform::Random before;
+        Cursor cursorBefore;
+        int laid = 0; // stamps laid when it was planned
+        PlannedPlace place;
+        platform::Random after; // every try drawn
+        Cursor cursor;
+        ScoredTries tries;
+    };
+
+    // Runs a phase: steps are planned ahead and taken in order. Plans reach
+    // as many places as the last run between two places that stopped them
+    // (doubled while none stops them). Alone, or when every place stops
+    // them, one place is planned at a time and its tries are handed out one
+    // at a time: once one gains enough, the others are never measured. A
+    // measured phase runs helped or alone as a whole (StampPace).
     void runPhase(const LevelValues& lv, bool grid)
     {
         const int count =
@@ -186,61 +263,156 @@ private:
             if (cursor.y < h_)
                 cursor.x = rng_.random(lv.step);
         }
-        int ahead = kMostAhead;
-        for (;;) {
-            CheckCancellation();
-            steps_.clear();
-            tries_.clear();
-            platform::Random drawn = rng_;
-            Cursor planned = cursor;
-            int places = 0;
-            int64_t points = 0;
-            bool done = false;
-            while (places < (measured ? ahead : 1)) {
-                Step step;
-                const StepKind kind = advance(lv, grid, count, drawn, planned, step.place.x, step.place.y);
-                if (kind == StepKind::Done) {
-                    done = true;
-                    step.done = true;
-                } else if (kind == StepKind::Place) {
-                    step.places = true;
-                    planPlace(lv, drawn, step.place);
-                    points += step.place.points * lv.tries;
-                    ++places;
-                }
-                step.after = drawn;
-                step.cursor = planned;
-                steps_.push_back(step);
-                if (done)
-                    break;
-            }
-            const bool together =
-                measured && tries_.size() > 1 && points >= kTogetherPoints && platform::ThreadPoolWorkerCount() > 0;
-            if (together)
-                platform::ParallelForRange(0, int(tries_.size()), 1, [&](int from, int to) {
-                    for (int j = from; j < to; ++j) {
-                        Try& t = tries_[size_t(j)];
-                        t.gain = measure(lv, steps_[size_t(t.step)].place, t);
-                    }
-                });
-            int laid = 0;
-            for (const Step& step : steps_) {
-                if (step.done) {
-                    rng_ = step.after;
-                    return;
-                }
-                cursor = step.cursor;
-                if (!step.places) {
-                    rng_ = step.after;
-                    continue;
-                }
-                CheckCancellation();
-                ++laid;
-                if (settle(lv, step, measured && !together))
-                    break;
-            }
-            ahead = std::clamp(2 * laid, kFewestAhead, kMostAhead);
+        if (!measured) {
+            layUnmeasured(lv, cursor);
+            return;
         }
+        platform::Random planRng = rng_;
+        Cursor planCursor = cursor;
+        std::deque<Step> steps;
+        steps_ = &steps;
+        const struct Forget {
+            SplashPainter& painter;
+            ~Forget() { painter.steps_ = nullptr; }
+        } forget{*this};
+        bool ended = false;
+        int placesAhead = 0, tasksAhead = 0;
+        int reach = 1, sinceStop = 0;
+        pace_->begin();
+        const struct EndPace {
+            StampPace& pace;
+            ~EndPace() { pace.end(); }
+        } endPace{*pace_};
+        const bool alone = !pace_->helped();
+        const int target = kTasksAhead * crew_->size();
+        for (;;) {
+            // Planned in bursts. Nobody is woken for them: helpers awake
+            // take them, and the lead wakes one when it finds a task of
+            // the front placement untaken.
+            if (!ended && placesAhead < reach && (tasksAhead < target / 2 || placesAhead == 0)) {
+                while (!ended && placesAhead < reach && (tasksAhead < target || placesAhead == 0)) {
+                    Step& step = steps.emplace_back();
+                    plan(lv, grid, count, measured, !alone && reach > 1, planRng, planCursor, step);
+                    ended = step.kind == StepKind::Done;
+                    if (step.kind == StepKind::Place) {
+                        ++placesAhead;
+                        tasksAhead += step.tries.tasks();
+                    }
+                }
+            }
+            Step& step = steps.front();
+            if (step.kind == StepKind::Done) {
+                completeLay();
+                rng_ = step.after;
+                return;
+            }
+            if (step.kind == StepKind::Place) {
+                --placesAhead;
+                tasksAhead -= step.tries.tasks();
+            }
+            bool early = false;
+            if (!holds(lv, grid, count, step)) {
+                planRng = step.before;
+                planCursor = step.cursorBefore;
+                early = true;
+            } else if (step.kind == StepKind::Skip) {
+                rng_ = step.after;
+            } else {
+                CheckCancellation();
+                ++sinceStop;
+                early = settle(lv, measured, alone, step);
+                if (early) {
+                    planRng = rng_;
+                    planCursor = step.cursor;
+                }
+            }
+            if (!early) {
+                steps.pop_front();
+                if (!alone && sinceStop > reach)
+                    reach = std::min(2 * reach, kMostAhead);
+                continue;
+            }
+            reach = alone ? 1 : std::clamp(sinceStop, 1, kMostAhead);
+            sinceStop = 0;
+            ended = false;
+            steps.clear();
+            placesAhead = tasksAhead = 0;
+        }
+    }
+
+    // A grid that covers a cleared canvas measures nothing: every try gains
+    // as much, so every place lays its first, and where the stamps go never
+    // depends on the canvas. They are all planned first, then laid in order
+    // band by band of canvas rows on the crew: every pixel takes its stamps
+    // in the same order.
+    void layUnmeasured(const LevelValues& lv, Cursor cursor)
+    {
+        std::vector<StampLay> lays;
+        for (;;) {
+            platform::Random drawn = rng_;
+            PlannedPlace p;
+            if (advance(lv, true, 0, drawn, cursor, p.x, p.y) == StepKind::Done) {
+                rng_ = drawn;
+                break;
+            }
+            planPlace(lv, drawn, p);
+            const bool over = s_.earlyExit && kCovered > 2 * lv.gainThr;
+            if (over && lv.tries > 1) {
+                rng_ = p.afterBase;
+                nextTry(rng_, p.base);
+            } else {
+                rng_ = drawn;
+            }
+            if (kCovered > lv.gainThr)
+                lays.push_back(layOf(lv, p, p.tries[0].cell, p.tries[0].angle));
+        }
+        CheckCancellation();
+        const int bands = std::clamp(h_ / 16, 1, 8 * crew_->size());
+        CrewTasks tasks(bands, [&](int b) {
+            const int top = int(int64_t(h_) * b / bands), bottom = int(int64_t(h_) * (b + 1) / bands) - 1;
+            for (const StampLay& lay : lays)
+                lay.layCanvasRows(top, bottom);
+        });
+        if (crew_->size() > 1)
+            crew_->post(tasks);
+        crew_->finish(tasks);
+    }
+
+    // Plans a step on the canvas as it is: a place's tries, when measured,
+    // are handed to the crew when `share`.
+    void plan(const LevelValues& lv, bool grid, int count, bool measured, bool share, platform::Random& rng,
+              Cursor& cursor, Step& step)
+    {
+        step.before = rng;
+        step.cursorBefore = cursor;
+        step.laid = guard_->laid();
+        step.kind = advance(lv, grid, count, rng, cursor, step.place.x, step.place.y);
+        if (step.kind == StepKind::Place) {
+            planPlace(lv, rng, step.place);
+            if (measured) {
+                const PlannedPlace& p = step.place;
+                step.tries.plan(lv.tries, p.sampled, lv.sub, QPoint(p.x - centre(), p.y - centre()),
+                                [this, &lv, &p](int i, const QRect& rows) { return measure(lv, p, i, rows); },
+                                pace_->helped() ? kTaskPoints : 0, share);
+                if (share)
+                    step.tries.post(*crew_, *guard_, false, used_.ahead(lv.tries));
+            }
+        }
+        step.after = rng;
+        step.cursor = cursor;
+    }
+
+    // Whether a step still goes where it was planned to: only a scattered
+    // step read the canvas, at its candidate points.
+    bool holds(const LevelValues& lv, bool grid, int count, const Step& step)
+    {
+        if (grid || step.kind == StepKind::Done || step.laid == guard_->laid())
+            return true;
+        platform::Random rng = step.before;
+        Cursor cursor = step.cursorBefore;
+        int x = 0, y = 0;
+        const StepKind kind = advance(lv, grid, count, rng, cursor, x, y);
+        return kind == step.kind && (kind != StepKind::Place || (x == step.place.x && y == step.place.y));
     }
 
     // The gain of a try's errors; the area's mean error below the threshold
@@ -252,34 +424,6 @@ private:
             gain -= kCovered;
         return gain;
     }
-
-    struct Try {
-        int cell = 0;
-        double angle = 0.0;
-        int64_t gain = kCovered;
-        int step = 0; // the planned step it belongs to
-    };
-
-    // A place as planned: its point, the stamp's base angle, the generator
-    // once that is drawn, its tries (lv.tries of tries_ from firstTry) and
-    // the part of the canvas it covers.
-    struct PlannedPlace {
-        int x = 0, y = 0;
-        double base = 0.0;
-        platform::Random afterBase;
-        int firstTry = 0;
-        QRect onCanvas;
-        QRect sampled; // stamp rows and columns that are multiples of Sub
-        int64_t points = 0;
-    };
-
-    struct Step {
-        bool done = false;   // the phase ends here
-        bool places = false; // else the step is skipped
-        PlannedPlace place;
-        platform::Random after; // the generator after the step, all tries drawn
-        Cursor cursor;
-    };
 
     // A try's cell and angle, drawn from `rng` in turn.
     Try nextTry(platform::Random& rng, double base) const
@@ -295,18 +439,13 @@ private:
         const GradientInfo& g = gradients_.cellOf(p.x, p.y, w_, h_);
         p.base = g.magnitude >= 16 ? double(g.angle) + std::numbers::pi / 2.0 : rng.random(360) * kDegree;
         p.afterBase = rng;
-        p.firstTry = int(tries_.size());
-        for (int i = 0; i < lv.tries; ++i) {
-            Try t = nextTry(rng, p.base);
-            t.step = int(steps_.size());
-            tries_.push_back(t);
-        }
+        for (int i = 0; i < lv.tries; ++i)
+            p.tries[size_t(i)] = nextTry(rng, p.base);
         const QRect window(QPoint(lv.first, lv.first), QPoint(lv.last, lv.last));
         p.onCanvas = WindowOnCanvas(window, centre(), p.x, p.y, w_, h_);
         const int k = lv.sub;
         p.sampled = QRect(QPoint((p.onCanvas.left() + k - 1) / k * k, (p.onCanvas.top() + k - 1) / k * k),
                           p.onCanvas.bottomRight());
-        p.points = int64_t(p.sampled.width() / k + 1) * (p.sampled.height() / k + 1);
     }
 
     Stamp stampAt(const LevelValues& lv, const PlannedPlace& p) const
@@ -320,39 +459,48 @@ private:
         return stamp;
     }
 
-    // The try's gain over the place's sampled grid.
-    int64_t measure(const LevelValues& lv, const PlannedPlace& p, const Try& t) const
+    // Try i's errors over some rows of the place's sampled grid. Any member
+    // of the crew.
+    StampScore measure(const LevelValues& lv, const PlannedPlace& p, int i, const QRect& rows) const
     {
         Stamp stamp = stampAt(lv, p);
-        stamp.cell = &cells_[size_t(t.cell)];
-        stamp.angle = t.angle;
+        stamp.cell = &cells_[size_t(p.tries[size_t(i)].cell)];
+        stamp.angle = p.tries[size_t(i)].angle;
         StampTarget target = target_;
         target.x = p.x;
         target.y = p.y;
-        return GainOf(lv, ScoreStamp(stamp, kSide, p.sampled, lv.sub, target, true).errors);
+        return ScoreStamp(stamp, kSide, rows, lv.sub, target);
     }
 
-    // Takes the place's tries in order (measuring them here when asked),
-    // leaves the generator where they end and lays the best when it gains
-    // enough. True when the plan after this step no longer holds.
-    bool settle(const LevelValues& lv, const Step& step, bool measureHere)
+    // Takes the place's tries in order, leaves the generator where they end
+    // and lays the best when it gains enough. True when the tries ended
+    // early: the generator then differs from the plan's.
+    bool settle(const LevelValues& lv, bool measured, bool alone, Step& step)
     {
         const PlannedPlace& p = step.place;
+        // Its tries read the canvas under its window.
+        if (pending_ && pendingRect_.intersects(p.onCanvas.translated(p.x - centre(), p.y - centre())))
+            completeLay();
         int64_t bestGain = kNoGain;
         int bestCell = -1;
         double bestAngle = 0.0;
         bool over = false;
         int used = 0;
         for (; used < lv.tries && !over; ++used) {
-            Try& t = tries_[size_t(p.firstTry + used)];
-            if (measureHere)
-                t.gain = measure(lv, p, t);
-            if (t.gain > bestGain) {
-                bestGain = t.gain;
+            const Try& t = p.tries[size_t(used)];
+            int64_t gain = kCovered;
+            if (measured)
+                gain = GainOf(lv, step.tries.settle(used, *crew_, *guard_, !alone).errors);
+            if (gain > bestGain) {
+                bestGain = gain;
                 bestCell = t.cell;
                 bestAngle = t.angle;
             }
-            over = s_.earlyExit && t.gain > 2 * lv.gainThr;
+            over = s_.earlyExit && gain > 2 * lv.gainThr;
+        }
+        if (measured) {
+            used_.add(used);
+            pace_->add(step.tries.points() * used);
         }
         if (used == lv.tries) {
             rng_ = step.after;
@@ -361,21 +509,63 @@ private:
             for (int i = 0; i < used; ++i)
                 nextTry(rng_, p.base);
         }
+        const bool early = used < lv.tries;
         if (bestCell < 0 || bestGain <= lv.gainThr)
-            return used < lv.tries;
+            return early;
+        lay(lv, p, bestCell, bestAngle);
+        return early;
+    }
+
+    StampLay layOf(const LevelValues& lv, const PlannedPlace& p, int cell, double angle)
+    {
         Stamp stamp = stampAt(lv, p);
-        stamp.cell = &cells_[size_t(bestCell)];
-        stamp.angle = bestAngle;
-        DrawStamp(stamp_, stamp, p.onCanvas.adjusted(-1, -1, 1, 1));
+        stamp.cell = &cells_[size_t(cell)];
+        stamp.angle = angle;
+        StampLay lay(stamp, kSide, p.onCanvas.adjusted(-1, -1, 1, 1), p.onCanvas, p.x, p.y);
         if (lv.size > 14) {
             const int c = centre();
             const QRect relief(QPoint(std::max(c - lv.size / 2 - 2, 1), std::max(c - lv.size / 2 - 2, 1)),
                                QPoint(std::min(c + lv.size / 2 + 2, kSide - 2), std::min(c + lv.size / 2 + 2, kSide - 2)));
-            ApplyReliefAndCommit(stamp_, lv.size, 20, relief.intersected(p.onCanvas), p.onCanvas, dest_, p.x, p.y);
-        } else {
-            CommitStamp(stamp_, p.onCanvas, dest_, p.x, p.y);
+            lay.relieve(lv.size, 20, relief.intersected(p.onCanvas));
         }
-        return true;
+        lay.onto(dest_);
+        return lay;
+    }
+
+    // Lays a chosen stamp: helped, the crew lays it while the lead goes on
+    // (one stamp at a time; the lead reads nothing under it meanwhile).
+    void lay(const LevelValues& lv, const PlannedPlace& p, int cell, double angle)
+    {
+        completeLay();
+        pendingLay_.emplace(layOf(lv, p, cell, angle));
+        pendingRect_ = pendingLay_->reach();
+        pace_->add(int64_t(pendingRect_.width()) * pendingRect_.height());
+        guard_->beginWrite(pendingRect_);
+        if (pace_->helped()) {
+            pendingTasks_ = pendingLay_->post(*crew_);
+            pending_ = true;
+            return;
+        }
+        pendingLay_->lay();
+        guard_->endWrite();
+        pendingLay_.reset();
+    }
+
+    // Waits for the stamp the crew is laying; the parts planned ahead that
+    // it has spoiled then go to the crew again.
+    void completeLay()
+    {
+        if (!pending_)
+            return;
+        pending_ = false;
+        crew_->finish(*pendingTasks_);
+        pendingTasks_.reset();
+        pendingLay_.reset();
+        guard_->endWrite();
+        if (steps_) {
+            for (Step& step : *steps_)
+                step.tries.rescore(*crew_);
+        }
     }
 
     const gfx::Image& src_;
@@ -384,15 +574,22 @@ private:
     const bool preview_;
     const bool doClear_;
     const int w_, h_;
-    StampSurface stamp_;
-    std::vector<Step> steps_;
-    std::vector<Try> tries_;
     std::array<QImage, 2> snapshots_; // pictures for the window, reused once it lets them go
     const std::vector<StampCell>& cells_; // the sheet outlives the painter
     const std::vector<float>& angles_;
     GradientMap gradients_;
     platform::Random& rng_;
     StampTarget target_; // the source's and dest_'s rows, read by tries on any thread
+    StampCrew* crew_ = nullptr;
+    StampGuard* guard_ = nullptr;
+    StampPace* pace_ = nullptr;
+    TriesUsed used_;
+    std::deque<Step>* steps_ = nullptr; // the phase's, while it runs
+    // The stamp the crew is laying, if any.
+    bool pending_ = false;
+    QRect pendingRect_;
+    std::optional<StampLay> pendingLay_;
+    std::unique_ptr<CrewTasks> pendingTasks_;
 };
 
 } // namespace

@@ -16,8 +16,8 @@
 // A typical try: ScoreStamp(stamp, side, window, step, target) with the
 // gain's sampling step (the sums of PixelError(S, D) and
 // PixelError(S, StampOver(T, D)) over the sampled window, as drawing it
-// would give), and for the winner DrawStamp(surface, best, window),
-// ApplyImpastoRelief, CommitStamp.
+// would give), and for the winner what DrawStamp(surface, best, window),
+// ApplyImpastoRelief and CommitStamp give, laid in one pass by stamp_lay.
 //
 // The fast paths beside them: stamp_cell_cache cuts a sheet's cells (alpha
 // planes, mipmaps, ink boxes) once per process; cubic stamps are drawn
@@ -27,8 +27,20 @@
 // stamp_row_sinks.h, which stores it or sums its errors with the
 // arithmetic of stamp_gain_wide.h, so scoring a try needs no surface. The
 // relief and the commit work eight pixels at a time (stamp_relief_wide).
-// Watercolor splashes plans a few places ahead on its own thread and
-// measures their tries together.
+//
+// How the effects share their work out: stamp_lay lays a chosen stamp in
+// one pass over its rows (draw, relief and commit, no scratch surface), in
+// blocks that several threads may lay at once; stamp_crew keeps pool
+// threads for a whole run, taking the small tasks any member posts;
+// stamp_tries scores a planned stamp's tries on the crew in parts of their
+// rows, and stamp_guard keeps those readers off a stamp being laid and
+// tells which scores a stamp laid since has spoiled; stamp_pace chooses,
+// stretch by stretch, whether helpers pay.
+//   stamp_lay.h     StampLay
+//   stamp_crew.h    StampCrew, CrewTasks
+//   stamp_tries.h   ScoredTries, TriesUsed
+//   stamp_guard.h   StampGuard
+//   stamp_pace.h    StampPace
 
 #include "effects/shared/gradient_map.h"
 #include "effects/shared/stamp_cell.h"

@@ -275,6 +275,25 @@ bool GridRowSpan(const DrawPlan& plan, const QRect& area, int step, int v, int& 
 
 } // namespace
 
+bool MakeDrawPlan(const Stamp& stamp, int centre, DrawPlan& plan)
+{
+    return MakePlan(stamp, centre, plan);
+}
+
+bool StampRowSpan(const DrawPlan& plan, const QRect& area, int v, int& lo, int& hi)
+{
+    return GridRowSpan(plan, area, 1, v, lo, hi);
+}
+
+void DrawStampRow(const DrawPlan& plan, StampSampling sampling, gfx::Pixel* out, int v, int lo, int hi)
+{
+    switch (sampling) {
+    case StampSampling::Nearest: DrawRow<StampSampling::Nearest>(plan, out, v, lo, hi, 1); break;
+    case StampSampling::Cubic: DrawRow<StampSampling::Cubic>(plan, out, v, lo, hi, 1); break;
+    default: DrawRow<StampSampling::Linear>(plan, out, v, lo, hi, 1); break;
+    }
+}
+
 QRect GridWithin(const QRect& grid, const QRect& box, int step)
 {
     const QRect r = grid.intersected(box);

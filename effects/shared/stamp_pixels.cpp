@@ -31,21 +31,35 @@ void ForRows(const QRect& rows, Fn&& body)
 inline void CommitRow(const StampSurface& stamp, int v, int left, int right, gfx::Surface& canvas, int x, int y)
 {
     const int c = stamp.centre();
-    const gfx::Pixel* t = stamp.row(v);
-    gfx::Pixel* d = canvas.row(y - c + v) + (x - c);
-    for (int u = CommitRowWide(t, d, left, right); u <= right; ++u)
-        if (t[u] >> 24)
-            d[u] = StampOver(t[u], d[u]);
+    CommitStampRow(stamp.row(v), canvas.row(y - c + v) + (x - c), left, right);
 }
 
 // The relief of row v's pixels in columns left..right; reads the alpha of
 // the rows above and below, which the relief never changes.
 void ReliefRow(StampSurface& stamp, int v, int left, int right, int radius, int strength)
 {
-    const int c = stamp.centre();
-    gfx::Pixel* row = stamp.row(v);
-    const gfx::Pixel* above = stamp.row(v - 1);
-    const gfx::Pixel* below = stamp.row(v + 1);
+    ReliefStampRow(stamp.row(v), stamp.row(v - 1), stamp.row(v + 1), stamp.centre(), v, left, right, radius, strength);
+}
+
+// Where the relief reads and writes: never on the surface's edges, and only
+// where the last draw wrote (other pixels have alpha 0).
+QRect ReliefArea(const StampSurface& stamp, const QRect& window)
+{
+    return window.intersected(stamp.rect().adjusted(1, 1, -1, -1)).intersected(stamp.dirtyRect());
+}
+
+} // namespace
+
+void CommitStampRow(const gfx::Pixel* t, gfx::Pixel* d, int left, int right)
+{
+    for (int u = CommitRowWide(t, d, left, right); u <= right; ++u)
+        if (t[u] >> 24)
+            d[u] = StampOver(t[u], d[u]);
+}
+
+void ReliefStampRow(gfx::Pixel* row, const gfx::Pixel* above, const gfx::Pixel* below, int c, int v, int left,
+                    int right, int radius, int strength)
+{
     const int dv = std::abs(v - c);
     for (int u = ReliefRowWide(row, above, below, left, right, c, dv, radius, strength); u <= right; ++u) {
         const int a = int(row[u] >> 24);
@@ -78,19 +92,10 @@ void ReliefRow(StampSurface& stamp, int v, int left, int right, int radius, int 
     }
 }
 
-int ReliefRadius(int size)
+int ImpastoReliefRadius(int size)
 {
     return std::max(size / 2 + size / 4, 1);
 }
-
-// Where the relief reads and writes: never on the surface's edges, and only
-// where the last draw wrote (other pixels have alpha 0).
-QRect ReliefArea(const StampSurface& stamp, const QRect& window)
-{
-    return window.intersected(stamp.rect().adjusted(1, 1, -1, -1)).intersected(stamp.dirtyRect());
-}
-
-} // namespace
 
 QRect WindowOnCanvas(const QRect& window, int centre, int x, int y, int width, int height)
 {
@@ -112,7 +117,7 @@ void CommitStamp(const StampSurface& stamp, const QRect& window, gfx::Surface& c
 
 void ApplyImpastoRelief(StampSurface& stamp, int size, int strength, const QRect& window)
 {
-    const int radius = ReliefRadius(size);
+    const int radius = ImpastoReliefRadius(size);
     const QRect w = ReliefArea(stamp, window);
     ForRows(w, [&](int from, int to) {
         for (int v = from; v < to; ++v)
@@ -123,7 +128,7 @@ void ApplyImpastoRelief(StampSurface& stamp, int size, int strength, const QRect
 void ApplyReliefAndCommit(StampSurface& stamp, int size, int strength, const QRect& reliefWindow,
                           const QRect& window, gfx::Surface& canvas, int x, int y)
 {
-    const int radius = ReliefRadius(size);
+    const int radius = ImpastoReliefRadius(size);
     const QRect relief = ReliefArea(stamp, reliefWindow);
     const int c = stamp.centre();
     const QRect w = WindowOnCanvas(window.intersected(stamp.dirtyRect()), c, x, y, canvas.width(), canvas.height());

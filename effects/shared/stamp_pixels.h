@@ -67,6 +67,17 @@ void DrawStampOver(const Stamp& stamp, int side, const QRect& clip, gfx::Pixel* 
 // keep one pixel off the surface's edges.
 void ApplyImpastoRelief(StampSurface& stamp, int size, int strength, const QRect& window);
 
+// The rows of the two above, for callers that keep stamp rows of their own
+// (indexed by stamp column): the relief of row v's pixels left..right of a
+// stamp centred on (c, c), reading the alpha of the rows above and below
+// and of the row's own neighbours, and the laying of stamp pixels
+// t[left..right] over canvas pixels d[left..right]. The relief radius of a
+// stamp of `size`.
+void ReliefStampRow(gfx::Pixel* row, const gfx::Pixel* above, const gfx::Pixel* below, int c, int v, int left,
+                    int right, int radius, int strength);
+void CommitStampRow(const gfx::Pixel* t, gfx::Pixel* d, int left, int right);
+int ImpastoReliefRadius(int size);
+
 // ApplyImpastoRelief(stamp, size, strength, reliefWindow), then
 // CommitStamp(stamp, window, canvas, x, y), in one pass over the rows.
 void ApplyReliefAndCommit(StampSurface& stamp, int size, int strength, const QRect& reliefWindow,

@@ -5,8 +5,11 @@
 // drawing.
 
 #include "effects/shared/stamp_cell.h"
+#include "effects/shared/stamp_draw.h"
 #include "effects/shared/stamp_gain.h"
 #include "gfx/pixel_math.h"
+
+#include <QRect>
 
 namespace pq {
 
@@ -23,6 +26,16 @@ struct DrawPlan {
     float opacity = 1.0f;
     gfx::px::F4 colour{};
 };
+
+// Works out what every row of a draw of `stamp` about the surface centre
+// `centre` needs; false when nothing can be drawn.
+bool MakeDrawPlan(const Stamp& stamp, int centre, DrawPlan& plan);
+// The columns of row v that DrawStamp with step 1 draws within `area`;
+// false when none.
+bool StampRowSpan(const DrawPlan& plan, const QRect& area, int v, int& lo, int& hi);
+// Draws row v's stamp pixels at columns lo..hi into `out`, a clear row
+// indexed by column, as DrawStamp does.
+void DrawStampRow(const DrawPlan& plan, StampSampling sampling, gfx::Pixel* out, int v, int lo, int hi);
 
 // Lays the bilinear stamp's pixels of row v over canvas pixels d[lo..]
 // eight at a time, with the same arithmetic as the plain loop, where the

@@ -1,10 +1,11 @@
 #include "effects/painting/impasto_brushstrokes/impasto_band.h"
 
+#include "effects/shared/stamp_crew.h"
 #include "effects/shared/stamp_gain.h"
+#include "effects/shared/stamp_lay.h"
 #include "engine/runtime/effect_api.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
-#include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +18,11 @@ namespace {
 constexpr int kStrength = 30;
 constexpr int kMaxBands = 32;
 constexpr int64_t kNoScore = -2147483647;
-// A place whose tries sample at least this many points in all scores them
-// on several threads (when its band runs alone); fewer cost less than
-// waking the pool.
-constexpr int64_t kTogetherPoints = 65536;
+// A place whose tries sample at least this many points in all hands them
+// to the crew, in tasks of about kTaskPoints; fewer are scored by the
+// band's own thread.
+constexpr int64_t kCrewPoints = 32768;
+constexpr int64_t kTaskPoints = 8192;
 
 // Half side of the full-size commit window of a stamp.
 int FullReach(int brushSize)
@@ -30,15 +32,15 @@ int FullReach(int brushSize)
 
 class BandPainter {
 public:
-    BandPainter(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampSurface& surface)
-        : run_(run), s_(run.settings), pv_(pv), band_(band), rng_(seed), surface_(surface),
-          c_(surface.centre()), workW_(s_.workWidth), workH_(s_.workHeight)
+    BandPainter(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew* crew)
+        : run_(run), s_(run.settings), pv_(pv), band_(band), rng_(seed), crew_(crew), side_(run.settings.scratchSize),
+          c_(side_ / 2), workW_(s_.workWidth), workH_(s_.workHeight)
     {
         const int scanStart = std::max(c_ - pv.scanLimit, 0);
-        const int scanEnd = std::min(surface.side() - 1, c_ + pv.scanLimit);
+        const int scanEnd = std::min(side_ - 1, c_ + pv.scanLimit);
         window_ = QRect(QPoint(scanStart, scanStart), QPoint(scanEnd, scanEnd));
         const int v = FullReach(pv.brushSize);
-        fullWindow_ = QRect(QPoint(c_ - v, c_ - v), QPoint(c_ + v, c_ + v)).intersected(surface.rect());
+        fullWindow_ = QRect(QPoint(c_ - v, c_ - v), QPoint(c_ + v, c_ + v)).intersected(QRect(0, 0, side_, side_));
         stamp_.opacity = s_.opacity;
         stamp_.sampling = StampSampling::LinearMipmap;
         stamp_.trimToInk = true;
@@ -176,8 +178,8 @@ private:
                                  run_.workCanvas->row(0), run_.workCanvas->stride() / qsizetype(sizeof(gfx::Pixel)),
                                  x, y};
         // Every try's cell and angle first (blank cells gain nothing at any
-        // angle), then their scores, on several threads when they sample
-        // many points.
+        // angle), then their scores, on the crew when they sample many
+        // points.
         tries_.clear();
         for (int i = 0; i < pv_.refineCount; ++i) {
             const int cell = rng_.random(int(run_.cells.size()));
@@ -193,16 +195,22 @@ private:
                 Try& t = tries_[size_t(j)];
                 stamp.cell = &run_.cells[size_t(t.cell)];
                 stamp.angle = t.angle;
-                const StampErrorSums e = ScoreStamp(stamp, surface_.side(), grid, k, target).errors;
+                const StampErrorSums e = ScoreStamp(stamp, side_, grid, k, target).errors;
                 t.gain = e.before - e.after;
                 t.meanNew = e.count > 0 ? e.after / e.count : 2147483647;
             }
         };
         const int64_t points = int64_t(grid.width() / k + 1) * (grid.height() / k + 1) * int64_t(tries_.size());
-        if (points >= kTogetherPoints)
-            platform::ParallelForRange(0, int(tries_.size()), 1, score);
-        else
+        run_.work.fetch_add(points, std::memory_order_relaxed);
+        if (crew_ && points >= kCrewPoints && crew_->size() > 1) {
+            const int n = int(tries_.size());
+            const int per = int(std::clamp<int64_t>(kTaskPoints * n / std::max<int64_t>(points, 1), 1, n));
+            CrewTasks tasks((n + per - 1) / per, [&](int b) { score(b * per, std::min(n, (b + 1) * per)); });
+            crew_->post(tasks);
+            crew_->finish(tasks);
+        } else {
             score(0, int(tries_.size()));
+        }
         int64_t best = kNoScore;
         int bestCell = -1;
         double bestAngle = 0.0;
@@ -222,31 +230,41 @@ private:
     QRect reliefWindow(const QRect& committed) const
     {
         const int reach = pv_.brushSize / 2 + 2;
-        const int lo = std::max(c_ - reach, 1), hi = std::min(c_ + reach, surface_.side() - 2);
+        const int lo = std::max(c_ - reach, 1), hi = std::min(c_ + reach, side_ - 2);
         return QRect(QPoint(lo, lo), QPoint(hi, hi)).intersected(committed);
     }
 
+    // Lays the stamp on the working canvas and, at full size, on Dest: one
+    // lay onto both when they are the same size.
     void commit(int x, int y, int cell, double angle, const QRect& onCanvas)
     {
         const bool relief = pv_.brushSize > 15;
         stamp_.cell = &run_.cells[size_t(cell)];
         stamp_.angle = angle;
         stamp_.width = stamp_.height = pv_.workBrushSize;
-        DrawStamp(surface_, stamp_, onCanvas.adjusted(-1, -1, 1, 1));
-        if (relief)
-            ApplyImpastoRelief(surface_, pv_.brushSize, kStrength, reliefWindow(onCanvas));
-        CommitStamp(surface_, onCanvas, *run_.workCanvas, x, y);
-
         const int sf = s_.scaleFactor;
         gfx::Surface& dest = *run_.dest;
         const QRect onDest = WindowOnCanvas(fullWindow_, c_, x * sf, y * sf, dest.width(), dest.height());
-        if (sf != 1) {
-            stamp_.width = stamp_.height = pv_.brushSize;
-            DrawStamp(surface_, stamp_, onDest.adjusted(-1, -1, 1, 1));
-            if (relief)
-                ApplyImpastoRelief(surface_, pv_.brushSize, kStrength, reliefWindow(onDest));
+        StampLay work(stamp_, side_, onCanvas.adjusted(-1, -1, 1, 1), onCanvas, x, y);
+        if (relief)
+            work.relieve(pv_.brushSize, kStrength, reliefWindow(onCanvas));
+        work.onto(*run_.workCanvas);
+        run_.work.fetch_add(int64_t(work.reach().width()) * work.reach().height(), std::memory_order_relaxed);
+        if (sf == 1 && onDest == onCanvas && dest.size() == run_.workCanvas->size()) {
+            work.onto(dest);
+            work.lay(crew_);
+            return;
         }
-        CommitStamp(surface_, onDest, dest, x * sf, y * sf);
+        work.lay(crew_);
+        if (sf != 1)
+            stamp_.width = stamp_.height = pv_.brushSize;
+        StampLay full(stamp_, side_, sf != 1 ? onDest.adjusted(-1, -1, 1, 1) : onCanvas.adjusted(-1, -1, 1, 1), onDest,
+                      x * sf, y * sf);
+        if (relief)
+            full.relieve(pv_.brushSize, kStrength, reliefWindow(sf != 1 ? onDest : onCanvas));
+        full.onto(dest);
+        run_.work.fetch_add(int64_t(full.reach().width()) * full.reach().height(), std::memory_order_relaxed);
+        full.lay(crew_);
     }
 
     const SharedRun& run_;
@@ -254,7 +272,8 @@ private:
     const PassValues& pv_;
     const Band band_;
     platform::Random rng_;
-    StampSurface& surface_;
+    StampCrew* crew_; // none when the band runs alone
+    const int side_;
     const int c_;
     const int workW_, workH_;
     QRect window_;
@@ -327,11 +346,11 @@ uint32_t BandSeed(uint32_t runSeed, int pass, int band)
     return uint32_t((z ^ (z >> 31)) >> 16);
 }
 
-void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampSurface& surface)
+void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew* crew)
 {
     if (run.cells.empty() || band.bottom <= band.top)
         return;
-    BandPainter(run, pv, band, seed, surface).paint();
+    BandPainter(run, pv, band, seed, crew).paint();
 }
 
 } // namespace pq::impasto

@@ -8,8 +8,13 @@
 #include "gfx/image.h"
 #include "gfx/surface.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
+
+namespace pq {
+class StampCrew;
+}
 
 namespace pq::impasto {
 
@@ -56,11 +61,14 @@ struct SharedRun {
     GradientMap gradients;
     std::vector<StampCell> cells;
     std::vector<float> angles;
+    // Work the bands did (scored points and laid pixels), for the pace.
+    mutable std::atomic<int64_t> work{0};
 };
 
-// Paints one band of a pass on the given stamp surface (ScratchSize square),
-// drawing from a generator of its own seeded with `seed`. Stops early when
-// the run is cancelled.
-void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampSurface& surface);
+// Paints one band of a pass, its stamps drawn about the centre of a
+// ScratchSize square, from a generator of its own seeded with `seed`; a
+// place's tries and a large stamp's rows go to the crew when there is one.
+// Stops early when the run is cancelled.
+void PaintBand(const SharedRun& run, const PassValues& pv, const Band& band, uint32_t seed, StampCrew* crew);
 
 } // namespace pq::impasto

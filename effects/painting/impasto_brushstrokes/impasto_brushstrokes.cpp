@@ -1,11 +1,16 @@
 // Impasto brushstrokes runs its passes here; one pass's bands and the
-// painting of a band are impasto_band. A place's tries are scored together
-// when its band runs alone.
+// painting of a band are impasto_band. The run keeps a crew of pool threads
+// (effects/shared/stamp_crew.h): the bands of a pass are its tasks, and a
+// band hands a place's tries and a large stamp's rows to whichever members
+// are free, so that a pass of one or two bands keeps every thread busy too.
+// Each pass runs helped or alone (StampPace).
 
 #include "effects/painting/impasto_brushstrokes/impasto_brushstrokes.h"
 
 #include "effects/painting/impasto_brushstrokes/impasto_band.h"
 #include "effects/shared/stamp_cell_cache.h"
+#include "effects/shared/stamp_crew.h"
+#include "effects/shared/stamp_pace.h"
 #include "engine/runtime/effect_api.h"
 #include "gfx/resample.h"
 #include "platform/numeric.h"
@@ -14,8 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -25,37 +28,6 @@ namespace {
 // A brush count far beyond any sheet only adds transparent cells.
 constexpr int kMaxCells = 65536;
 
-// Stamp surfaces of one run, lent to the bands that run at the same time.
-class SurfacePool {
-public:
-    explicit SurfacePool(int side) : side_(side) {}
-
-    std::unique_ptr<StampSurface> take()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                std::unique_ptr<StampSurface> s = std::move(free_.back());
-                free_.pop_back();
-                return s;
-            }
-        }
-        return std::make_unique<StampSurface>(side_);
-    }
-
-    void give(std::unique_ptr<StampSurface> s)
-    {
-        s->clear();
-        std::lock_guard lock(mutex_);
-        free_.push_back(std::move(s));
-    }
-
-private:
-    const int side_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<StampSurface>> free_;
-};
-
 int RoundClamped(double v, int lo, int hi)
 {
     return std::clamp(platform::Round(std::clamp(v, double(lo) - 1.0, double(hi) + 1.0)), lo, hi);
@@ -64,21 +36,20 @@ int RoundClamped(double v, int lo, int hi)
 // The even bands of a pass, then the odd ones: bands at work together are
 // never within each other's reach, so the picture does not depend on how
 // many run at once or in which order.
-void PaintPass(const impasto::SharedRun& run, const impasto::PassValues& pv, uint32_t runSeed, SurfacePool& pool)
+void PaintPass(const impasto::SharedRun& run, const impasto::PassValues& pv, uint32_t runSeed, StampCrew& crew,
+               bool helped)
 {
     const std::vector<impasto::Band> bands = impasto::BandsFor(run.settings, pv);
     for (int parity = 0; parity < 2; ++parity) {
-        std::vector<int> chosen;
-        for (int i = parity; i < int(bands.size()); i += 2)
-            chosen.push_back(i);
-        platform::ParallelForRange(0, int(chosen.size()), 1, [&](int from, int to) {
-            for (int j = from; j < to; ++j) {
-                const int band = chosen[size_t(j)];
-                std::unique_ptr<StampSurface> surface = pool.take();
-                impasto::PaintBand(run, pv, bands[size_t(band)], impasto::BandSeed(runSeed, pv.pass, band), *surface);
-                pool.give(std::move(surface));
-            }
+        const int count = (int(bands.size()) - parity + 1) / 2;
+        CrewTasks chosen(count, [&](int j) {
+            const int band = parity + 2 * j;
+            impasto::PaintBand(run, pv, bands[size_t(band)], impasto::BandSeed(runSeed, pv.pass, band),
+                               helped ? &crew : nullptr);
         });
+        if (helped && count > 1)
+            crew.post(chosen);
+        crew.finish(chosen);
     }
 }
 
@@ -157,18 +128,23 @@ void ImpastoBrushstrokes(const gfx::Image& source, gfx::Surface& dest, int p1, i
         run.angles = sheet->angles;
 
         const uint32_t runSeed = RunRandom().next();
-        SurfacePool pool(s.scratchSize);
-        for (int k = 0; k <= s.passes; ++k) {
-            CheckCancellation();
-            PaintPass(run, impasto::PassValuesFor(s, k, doClear), runSeed, pool);
-            CheckCancellation();
-            if (preview) {
-                SafeUpdatePreview(dest, platform::Round(k * 100.0 / std::max(s.passes, 1) + 1.0));
-            } else {
-                ShowIntermediateImage(dest.snapshot(), platform::Round(k * 100.0 / std::max(s.passes, 1)),
-                                      Delivery::Queued);
+        StampCrew::Run(platform::ThreadPoolWorkerCount(), [&](StampCrew& crew) {
+            StampPace pace(crew);
+            for (int k = 0; k <= s.passes; ++k) {
+                CheckCancellation();
+                pace.begin();
+                PaintPass(run, impasto::PassValuesFor(s, k, doClear), runSeed, crew, pace.helped());
+                pace.add(run.work.exchange(0, std::memory_order_relaxed));
+                pace.end();
+                CheckCancellation();
+                if (preview) {
+                    SafeUpdatePreview(dest, platform::Round(k * 100.0 / std::max(s.passes, 1) + 1.0));
+                } else {
+                    ShowIntermediateImage(dest.snapshot(), platform::Round(k * 100.0 / std::max(s.passes, 1)),
+                                          Delivery::Queued);
+                }
             }
-        }
+        });
         if (!preview)
             ShowFinal(dest, false);
     } catch (const EAbort&) {

@@ -1,18 +1,30 @@
-// Oil pastel's pieces: the run plans its placements on one thread (probe,
-// ten probe points at a time; the plan's types in plan.h) while the pool
-// scores their tries as plan_feed.h hands them out, and lays them in order
-// up to the first that commits, so the picture is the one a serial run
-// gives. Tries are scored with no surface (ScoreStamp in
-// effects/shared/brush_stamps.h).
+// Oil pastel's pieces: the lead thread plans placements in the generator's
+// order (probe.h finds a placement's point, ten probes at a time; the
+// plan's types are in plan.h) ahead of the one it lays, while the crew
+// (effects/shared/stamp_crew.h) scores their tries with no surface
+// (ScoreStamp), big tries in parts of their rows. The lead takes them in
+// order, so the picture is the one a serial run gives: a plan whose
+// probes a stamp laid since may have read over is probed again, a part
+// scored against pixels a stamp laid since has changed is scored again
+// (stamp_guard.h keeps the laid rectangles and keeps scorers off a stamp
+// being laid), and a placement that ends its tries early, or whose probe
+// now goes elsewhere, sends the generator elsewhere: what was planned after
+// it is dropped and planned again. A chosen stamp is laid in one pass
+// (stamp_lay.h), in blocks on the crew when large. Each stretch between
+// two progress reports runs with the crew's helpers or alone
+// (stamp_pace.h).
 
 #include "effects/painting/oil_pastel/oil_pastel.h"
 
 #include "effects/painting/oil_pastel/plan.h"
-#include "effects/painting/oil_pastel/plan_feed.h"
 #include "effects/painting/oil_pastel/probe.h"
 #include "effects/shared/brush_stamps.h"
 #include "effects/shared/stamp_cell_cache.h"
-#include "effects/shared/stamp_gain.h"
+#include "effects/shared/stamp_crew.h"
+#include "effects/shared/stamp_guard.h"
+#include "effects/shared/stamp_lay.h"
+#include "effects/shared/stamp_pace.h"
+#include "effects/shared/stamp_tries.h"
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/engine_host.h"
 #include "platform/numeric.h"
@@ -21,8 +33,8 @@
 #include <QTime>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -32,40 +44,129 @@ namespace {
 
 using namespace oil_pastel;
 
-
 constexpr int64_t kNoGain = -2147483647;
+// Sampled points a scoring task works on, about: big tries are split into
+// parts, so that the big stamps of the first steps are shared out too.
+constexpr int64_t kTaskPoints = 2048;
+// Scoring tasks planned ahead for each member of the crew, at most.
+constexpr int kTasksAhead = 4;
+
+// What the lead takes in order: a placement, the end of a step (its
+// progress report) or the end of the run (the generator's last state).
+struct Item {
+    enum class Kind { Place, StepEnd, End };
+    Kind kind = Kind::Place;
+    int step = 0;
+    uint32_t seed = 0;
+    Planned p;
+    ScoredTries tries;
+};
+
 class OilPastelPainter {
 public:
     OilPastelPainter(const gfx::Image& source, gfx::Surface& dest, const Settings& s, bool preview, bool doClear,
                      float areaRatio, std::vector<StampCell> cells)
         : src_(source), dest_(dest), s_(s), preview_(preview), doClear_(doClear), areaRatio_(areaRatio),
           w_(source.width()), h_(source.height()), half_(std::min(w_ / 2, h_ / 2)),
-          side_(std::max(platform::Round(std::min(s.maxSize, half_) * 1.6) + 20, 370)), stamp_(side_),
-          cells_(std::move(cells)), rng_(RunRandom())
+          side_(std::max(platform::Round(std::min(s.maxSize, half_) * 1.6) + 20, 370)), cells_(std::move(cells)),
+          rng_(RunRandom())
     {
     }
 
-    // Placements are planned in the generator's order (probes and try
-    // draws) against the canvas as it is, while the pool scores the tries of
-    // those already planned; they are taken in order up to the first that
-    // commits or ends its tries early. What comes after it is planned again,
-    // on the changed canvas and from the generator as that placement left it.
-    // Batches are as long as the last run between two stopping placements,
-    // doubled while none stops one: planning far past a commit is wasted.
     void paint()
     {
-        Cursor cursor;
-        const bool pooled = platform::ThreadPoolWorkerCount() > 0;
-        int limit = 1;
-        while (cursor.step >= 0) {
-            const int used = limit == 1 ? runOne(cursor) : runBatch(cursor, limit);
-            if (pooled)
-                limit = used < 0 ? std::min(2 * limit, kMostPlanned) : used + 1;
-        }
+        findRows();
+        StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
+            StampGuard guard(crew.size(), QSize(w_, h_));
+            StampPace pace(crew);
+            crew_ = &crew;
+            guard_ = &guard;
+            pace_ = &pace;
+            layInOrder();
+        });
     }
 
 private:
     int centre() const { return side_ / 2; }
+
+    // Plans ahead while the crew scores, and lays what was planned in
+    // order. Plans reach as far as the last run between two placements that
+    // stopped the plans (doubled while none stops them): planning far past a
+    // stop is wasted. Alone, or when every placement stops them, one
+    // placement is planned at a time and its tries are handed out one at a
+    // time: when the first gains enough, the others are never scored. Each
+    // stretch between two progress reports runs helped or alone (StampPace).
+    void layInOrder()
+    {
+        planRng_.setSeed(rng_.seed());
+        Cursor planCursor;
+        bool ended = false;
+        std::deque<Item> items;
+        int placesAhead = 0, tasksAhead = 0;
+        int reach = 1, sinceStop = 0;
+        const int target = kTasksAhead * crew_->size();
+        pace_->begin();
+        for (;;) {
+            const bool alone = !pace_->helped();
+            const int ahead = alone ? 1 : reach;
+            // Planned in bursts. Nobody is woken for them: helpers awake
+            // take them, and the lead wakes one when it finds a task of
+            // the front placement untaken.
+            if (!ended && placesAhead < ahead && (tasksAhead < target / 2 || placesAhead == 0)) {
+                while (!ended && placesAhead < ahead && (tasksAhead < target || placesAhead == 0)) {
+                    if (!planNext(items, planCursor, !alone && reach > 1)) {
+                        Item& end = items.emplace_back();
+                        end.kind = Item::Kind::End;
+                        end.seed = planRng_.seed();
+                        ended = true;
+                    } else {
+                        ++placesAhead;
+                        tasksAhead += items.back().tries.tasks();
+                    }
+                }
+            }
+            if (items.empty())
+                return;
+            Item& it = items.front();
+            if (it.kind == Item::Kind::StepEnd) {
+                if (report(it.step)) {
+                    pace_->end();
+                    pace_->begin();
+                }
+                items.pop_front();
+                continue;
+            }
+            if (it.kind == Item::Kind::End) {
+                rng_.setSeed(it.seed);
+                items.pop_front();
+                continue;
+            }
+            --placesAhead;
+            tasksAhead -= it.tries.tasks();
+            // Either the generator goes elsewhere from here on, or this
+            // placement is laid as planned.
+            const bool holds = planHolds(it.p);
+            ++sinceStop;
+            if (holds && !settle(it, items)) {
+                items.pop_front();
+                if (!alone && sinceStop > reach)
+                    reach = std::min(2 * reach, kMostPlanned);
+                continue;
+            }
+            reach = alone ? 1 : std::clamp(sinceStop, 1, kMostPlanned);
+            sinceStop = 0;
+            if (holds) {
+                planCursor = it.p.after;
+                planRng_.setSeed(rng_.seed());
+            } else {
+                planCursor = it.p.atPlan;
+                planRng_.setSeed(it.p.seedAtPlan);
+            }
+            ended = false;
+            items.clear();
+            placesAhead = tasksAhead = 0;
+        }
+    }
 
     StepValues stepValues(int step)
     {
@@ -79,7 +180,7 @@ private:
             const float v = t * t * t * t;
             size = platform::Round(float(s_.maxSize - s_.minSize + 1) * v) + s_.minSize;
             const int jitter = std::max(platform::Round(size * 0.2), 1);
-            size = size + rng_.random(jitter) - platform::Round(size * 0.1);
+            size = size + planRng_.random(jitter) - platform::Round(size * 0.1);
         }
         if (size < s_.minSize)
             size = s_.minSize;
@@ -127,16 +228,14 @@ private:
         destStride_ = dest_.stride() / qsizetype(sizeof(gfx::Pixel));
     }
     const gfx::Pixel* sourceRow(int y) const { return srcBits_ + y * srcStride_; }
-    const gfx::Pixel* canvasRow(int y) const { return destBits_ + y * destStride_; }
-    gfx::Pixel canvasAt(int x, int y) const { return canvasRow(y)[x]; }
     gfx::Pixel sourceAt(int x, int y) const { return sourceRow(y)[x]; }
 
-    // The worst of a few clusters of random probes; false when no probe
-    // counted.
-    bool probe(const StepValues& sv, int& px, int& py)
+    // The worst of a few clusters of random probes, drawn from `rng`; false
+    // when no probe counted.
+    bool probe(const StepValues& sv, platform::Random& rng, int& px, int& py, ProbeTrail& trail) const
     {
         const ProbeField field{srcBits_, srcStride_, destBits_, destStride_, w_, h_};
-        return ProbeWorst(field, {sv.clusters, sv.reach, doClear_ && sv.step > 800}, rng_, px, py);
+        return ProbeWorst(field, {sv.clusters, sv.reach, doClear_ && sv.step > 800}, rng, px, py, &trail);
     }
 
     // The stamp window cut to the picture for a stamp centred on (x, y).
@@ -166,17 +265,16 @@ private:
         return stamp;
     }
 
-    // Moves the cursor to its next placement, drawing the step's values and
-    // the groups' preview lots on the way, and notes the steps it ends in
-    // `events`; false at the run's end.
-    bool nextPlacement(Cursor& cursor, std::vector<Event>& events)
+    // Moves the planner's cursor to its next placement, drawing the step's
+    // values and the groups' preview lots on the way, and queues the ends
+    // of the steps it passes; false at the run's end.
+    bool nextPlacement(Cursor& cursor, std::deque<Item>& items)
     {
         for (;;) {
             if (cursor.step < 0)
                 return false;
             if (!cursor.inStep) {
                 CheckCancellation();
-                findRows();
                 cursor.sv = stepValues(cursor.step);
                 cursor.inStep = true;
                 cursor.group = 0;
@@ -185,13 +283,15 @@ private:
             if (cursor.inGroup)
                 return true;
             if (cursor.group > cursor.sv.groups) {
-                events.push_back({cursor.step, -1});
+                Item& end = items.emplace_back();
+                end.kind = Item::Kind::StepEnd;
+                end.step = cursor.step;
                 cursor.inStep = false;
                 --cursor.step;
                 continue;
             }
             if (preview_ && areaRatio_ < 1.0f) {
-                const double r = rng_.randomReal();
+                const double r = planRng_.randomReal();
                 if (r > 2.0 * areaRatio_) {
                     ++cursor.group;
                     continue;
@@ -202,178 +302,158 @@ private:
         }
     }
 
-    // Plans one placement at the cursor.
-    Planned plan(Cursor& cursor)
+    // Plans the next placement on the canvas as it is, handing its tries to
+    // the crew when `share`; false at the run's end.
+    bool planNext(std::deque<Item>& items, Cursor& cursor, bool share)
     {
+        if (!nextPlacement(cursor, items))
+            return false;
         CheckCancellation();
-        Planned p;
+        Item& it = items.emplace_back();
+        Planned& p = it.p;
         p.sv = cursor.sv;
-        if (probe(p.sv, p.x, p.y)) {
-            p.found = true;
-            p.seedAfterProbe = rng_.seed();
+        p.atPlan = cursor;
+        p.seedAtPlan = planRng_.seed();
+        p.laid = guard_->laid();
+        p.found = probe(p.sv, planRng_, p.x, p.y, p.trail);
+        p.seedAfterProbe = planRng_.seed();
+        if (p.found)
             for (int i = 0; i < p.sv.tries; ++i) {
-                p.cells[size_t(i)] = rng_.random(int(cells_.size()));
-                p.angles[size_t(i)] = rng_.random(360) * std::numbers::pi / 180.0;
+                p.cells[size_t(i)] = planRng_.random(int(cells_.size()));
+                p.angles[size_t(i)] = planRng_.random(360) * std::numbers::pi / 180.0;
             }
-        }
+        p.seedAfterPlan = planRng_.seed();
         if (++cursor.extra > cursor.sv.extra) {
             cursor.inGroup = false;
             ++cursor.group;
         }
         p.after = cursor;
-        return p;
+        if (!p.found)
+            return true;
+        const QRect grid = GridOf(p.sv, windowAt(p.sv, p.x, p.y));
+        it.tries.plan(p.sv.tries, grid, p.sv.sampling, QPoint(p.x - centre(), p.y - centre()),
+                      [this, &p](int i, const QRect& rows) { return scoreTry(p, i, rows); },
+                      pace_->helped() ? kTaskPoints : 0, share);
+        if (share)
+            it.tries.post(*crew_, *guard_, false, used_.ahead(p.sv.tries));
+        return true;
     }
 
-    // A batch: block 0 plans placements into planned_ while later blocks
-    // score them (block b the placement b - 1, waiting for it to be
-    // planned); planning stops once a placement that ends the batch is
-    // known. Then the batch is laid up to that placement.
-    int runBatch(Cursor& cursor, int limit)
+    // Try i of a placement over some of its sampled rows. Any member of
+    // the crew.
+    StampScore scoreTry(const Planned& p, int i, const QRect& rows) const
     {
-        std::vector<Event> events;
-        planned_.resize(size_t(limit));
-        std::atomic<int> stop{limit};
-        std::atomic<int> next{0}; // the next placement to score, handed out in order
-        PlanFeed feed;
-        auto planAll = [&] {
-            int n = 0;
-            try {
-                while (n < limit && stop.load(std::memory_order_relaxed) >= n && nextPlacement(cursor, events)) {
-                    events.push_back({cursor.step, n});
-                    planned_[size_t(n)] = plan(cursor);
-                    feed.publish(++n);
-                }
-            } catch (...) {
-                feed.finish(n);
-                throw;
-            }
-            feed.finish(n);
-        };
-        auto scoreAll = [&] {
-            for (;;) {
-                const int j = next.fetch_add(1);
-                if (!feed.await(j) || j >= stop.load(std::memory_order_relaxed))
-                    return;
-                Planned& p = planned_[size_t(j)];
-                if (!p.found)
-                    continue;
-                evaluate(p, false);
-                if (p.commits || p.triesRun < p.sv.tries)
-                    for (int seen = stop.load(); j < seen && !stop.compare_exchange_weak(seen, j);)
-                        ;
-            }
-        };
-        // Block 0 plans; every other block scores until nothing is left.
-        const int scorers = std::min(limit, platform::ThreadPoolWorkerCount());
-        platform::ParallelForRange(0, scorers + 1, 1, [&](int from, int to) {
-            for (int b = from; b < to; ++b) {
-                if (b == 0)
-                    planAll();
-                else
-                    scoreAll();
-            }
-        });
-        return layUpTo(cursor, events, stop.load());
-    }
-
-    // A batch of one placement, its tries' rows shared out when large.
-    int runOne(Cursor& cursor)
-    {
-        std::vector<Event> events;
-        planned_.resize(1);
-        if (!nextPlacement(cursor, events))
-            return layUpTo(cursor, events, 1);
-        events.push_back({cursor.step, 0});
-        Planned& p = planned_[0];
-        p = plan(cursor);
-        if (p.found)
-            evaluate(p, true);
-        return layUpTo(cursor, events, p.found && (p.commits || p.triesRun < p.sv.tries) ? 0 : 1);
-    }
-
-    // Takes the batch's events in order up to planned placement `last`,
-    // which is laid; returns `last`, or -1 when the batch had no such
-    // placement (the cursor then stays after its end).
-    int layUpTo(Cursor& cursor, const std::vector<Event>& events, int last)
-    {
-        for (const Event& e : events) {
-            if (e.planned < 0) {
-                report(e.step);
-                continue;
-            }
-            if (e.planned < last)
-                continue;
-            const Planned& p = planned_[size_t(e.planned)];
-            if (p.commits)
-                commit(p);
-            // The generator as the tries that ran left it.
-            rng_.setSeed(p.seedAfterProbe);
-            for (int i = 0; i < 2 * p.triesRun; ++i)
-                rng_.next();
-            cursor = p.after;
-            return last;
-        }
-        return -1;
-    }
-
-    // The planned tries in order, as many as run: the best and whether it
-    // is laid. Reads only the canvas and the cells; any thread.
-    void evaluate(Planned& p, bool shareRows) const
-    {
-        const StepValues& sv = p.sv;
-        const QRect grid = GridOf(sv, windowAt(sv, p.x, p.y));
-        const int k = sv.sampling;
-        Stamp stamp = stampAt(sv, p.x, p.y);
+        Stamp stamp = stampAt(p.sv, p.x, p.y);
+        stamp.cell = &cells_[size_t(p.cells[size_t(i)])];
+        stamp.angle = p.angles[size_t(i)];
         const StampTarget target{srcBits_, srcStride_, destBits_, destStride_, p.x, p.y};
-        p.bestGain = kNoGain;
-        p.bestCell = -1;
-        p.triesRun = sv.tries;
+        return ScoreStamp(stamp, side_, rows, p.sv.sampling, target);
+    }
+
+    // Whether the placement's probe still gives what it gave when planned:
+    // it reads only around its clusters' centres.
+    bool planHolds(const Planned& p) const
+    {
+        if (p.laid == guard_->laid())
+            return true;
+        bool touched = !p.trail.known();
+        for (int i = 0; i < p.trail.count && !touched; ++i)
+            touched = guard_->touchedSince(p.laid, p.trail.box(i, p.sv.reach));
+        if (!touched)
+            return true;
+        platform::Random again(p.seedAtPlan);
+        int x = 0, y = 0;
+        ProbeTrail trail;
+        const bool found = probe(p.sv, again, x, y, trail);
+        return found == p.found && again.seed() == p.seedAfterProbe && (!found || (x == p.x && y == p.y));
+    }
+
+    // Hands the crew the parts of the placements planned ahead that a stamp
+    // just laid has made stale: the lead finds them scored again.
+    void rescoreAhead(std::deque<Item>& items, const Item& laid)
+    {
+        for (Item& it : items)
+            if (&it != &laid)
+                it.tries.rescore(*crew_);
+    }
+
+    // Takes a placement whose plan holds: its tries in order, as many as
+    // run, and the best laid when it gains enough. Leaves the generator as
+    // the tries that ran left it; true when they ended early (the
+    // generator then differs from the plan's).
+    bool settle(Item& it, std::deque<Item>& items)
+    {
+        Planned& p = it.p;
+        if (!p.found) {
+            rng_.setSeed(p.seedAfterPlan);
+            return false;
+        }
+        const StepValues& sv = p.sv;
+        const int k = sv.sampling;
+        int64_t bestGain = kNoGain;
+        int bestCell = -1;
+        double bestAngle = 0.0;
+        int triesRun = sv.tries;
         for (int i = 0; i < sv.tries; ++i) {
-            CheckCancellation();
-            stamp.cell = &cells_[size_t(p.cells[size_t(i)])];
-            stamp.angle = p.angles[size_t(i)];
-            const int64_t gain = ScoreStamp(stamp, side_, grid, k, target, shareRows).gain(!doClear_, sv.penalty) * k * k;
-            if (gain > p.bestGain) {
-                p.bestGain = gain;
-                p.bestCell = p.cells[size_t(i)];
-                p.bestAngle = p.angles[size_t(i)];
+            const int64_t gain =
+                it.tries.settle(i, *crew_, *guard_, pace_->helped()).gain(!doClear_, sv.penalty) * k * k;
+            if (gain > bestGain) {
+                bestGain = gain;
+                bestCell = p.cells[size_t(i)];
+                bestAngle = p.angles[size_t(i)];
             }
             if (gain > 20 * int64_t(sv.size) * sv.size) {
-                p.triesRun = i + 1;
+                triesRun = i + 1;
                 break;
             }
         }
-        p.commits = p.bestCell >= 0 && p.bestGain > sv.accept;
+        used_.add(triesRun);
+        // Cubic tries cost about eight times a laid pixel a point.
+        pace_->add(8 * it.tries.points() * triesRun);
+        // The generator as the tries that ran left it.
+        rng_.setSeed(p.seedAfterProbe);
+        for (int i = 0; i < 2 * triesRun; ++i)
+            rng_.next();
+        const bool early = triesRun < sv.tries;
+        if (bestCell >= 0 && bestGain > sv.accept) {
+            lay(p, bestCell, bestAngle);
+            // Plans past an early end are dropped: nothing to score again.
+            if (!early && pace_->helped())
+                rescoreAhead(items, it);
+        }
+        return early;
     }
 
-    void commit(const Planned& p)
+    void lay(const Planned& p, int cell, double angle)
     {
         const StepValues& sv = p.sv;
         const QRect onCanvas = windowAt(sv, p.x, p.y);
-        // The commit reads the window on the picture; the relief one pixel
-        // around each pixel it changes.
+        // The stamp is drawn one pixel around the window on the picture, for
+        // the relief of the pixels at its edge.
         const QRect window(QPoint(sv.first, sv.first), QPoint(sv.last, sv.last));
-        const QRect drawn = onCanvas.adjusted(-1, -1, 1, 1).intersected(window);
         Stamp stamp = stampAt(sv, p.x, p.y);
-        stamp.cell = &cells_[size_t(p.bestCell)];
-        stamp.angle = p.bestAngle;
-        DrawStamp(stamp_, stamp, drawn);
+        stamp.cell = &cells_[size_t(cell)];
+        stamp.angle = angle;
+        StampLay lay(stamp, side_, onCanvas.adjusted(-1, -1, 1, 1).intersected(window), onCanvas, p.x, p.y);
         if (sv.size >= 30)
-            ApplyReliefAndCommit(stamp_, sv.size, 35, window.adjusted(1, 1, -1, -1).intersected(onCanvas), onCanvas,
-                                 dest_, p.x, p.y);
-        else
-            CommitStamp(stamp_, onCanvas, dest_, p.x, p.y);
+            lay.relieve(sv.size, 35, window.adjusted(1, 1, -1, -1).intersected(onCanvas));
+        lay.onto(dest_);
+        pace_->add(int64_t(lay.reach().width()) * lay.reach().height());
+        guard_->beginWrite(lay.reach());
+        lay.lay(pace_->helped() ? crew_ : nullptr);
+        guard_->endWrite();
     }
 
-    void report(int step)
+    // True at the steps that report (the ends of the stretches).
+    bool report(int step)
     {
         if ((step + 10) % 50 != 0)
-            return;
+            return false;
         CheckCancellation();
         const int pct = (kOilPastelSteps - step) / 10;
         if (preview_) {
             SafeUpdatePreview(dest_, pct);
-            return;
+            return true;
         }
         SafeUpdateProgress(pct);
         if ((step + 10) % 100 == 0) {
@@ -381,6 +461,7 @@ private:
             CheckCancellation();
             ShowIntermediateImage(picture, -1, Delivery::Queued);
         }
+        return true;
     }
 
     const gfx::Image& src_;
@@ -392,12 +473,15 @@ private:
     const int w_, h_;
     const int half_;
     const int side_;
-    StampSurface stamp_;
     const std::vector<StampCell> cells_;
-    platform::Random& rng_;
-    std::vector<Planned> planned_;
+    platform::Random& rng_;   // the run's generator, as the placements laid leave it
+    platform::Random planRng_; // the planner's, ahead of it
+    StampCrew* crew_ = nullptr;
+    StampGuard* guard_ = nullptr;
+    StampPace* pace_ = nullptr;
+    TriesUsed used_;
     const gfx::Pixel* srcBits_ = nullptr;
-    const gfx::Pixel* destBits_ = nullptr;
+    gfx::Pixel* destBits_ = nullptr;
     qsizetype srcStride_ = 0, destStride_ = 0;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // What oil pastel's run works with: its settings, each step's values, where
-// the run is, and the placements a batch plans and scores.
+// the run is, and the placements planned ahead.
+
+#include "effects/painting/oil_pastel/probe.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +12,7 @@ namespace pq::oil_pastel {
 
 constexpr int kOilPastelSteps = 1000;
 constexpr int kMostTries = 8; // quality / 15 + 1
-// Placements planned at a time, at most.
+// Placements planned ahead, at most.
 constexpr int kMostPlanned = 256;
 
 struct Settings {
@@ -48,27 +50,21 @@ struct Cursor {
     int extra = 0;
 };
 
-// One placement of a batch: where its probe put it, the tries it drew, and
-// what scoring them found.
+// One placement as planned: where its probe put it, the tries it drew and
+// the generator around them.
 struct Planned {
     StepValues sv;
+    Cursor atPlan;           // the cursor the plan started from
+    uint32_t seedAtPlan = 0; // the generator then
     bool found = false;
     int x = 0, y = 0;
+    ProbeTrail trail;
     std::array<int, kMostTries> cells{};
     std::array<double, kMostTries> angles{};
     uint32_t seedAfterProbe = 0;
-    Cursor after; // the cursor once this placement is done
-    int64_t bestGain = 0;
-    int bestCell = -1;
-    double bestAngle = 0.0;
-    int triesRun = 0;
-    bool commits = false;
-};
-
-// A step's end (planned < 0) or a planned placement, in the run's order.
-struct Event {
-    int step = 0;
-    int planned = -1;
+    uint32_t seedAfterPlan = 0; // every try drawn
+    Cursor after;               // the cursor once this placement is done
+    int laid = 0; // the stamps laid when it was planned
 };
 
 } // namespace pq::oil_pastel

@@ -83,8 +83,17 @@ __attribute__((target("avx2"))) void PointErrors(const ProbeField& f, const Prob
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(errors), err);
 }
 
+void Note(ProbeTrail* trail, int cx, int cy)
+{
+    if (!trail)
+        return;
+    if (trail->count < ProbeTrail::kMost)
+        trail->centres[size_t(trail->count)] = QPoint(cx, cy);
+    ++trail->count;
+}
+
 __attribute__((target("avx2"))) bool ProbeAvx2(const ProbeField& f, const ProbeRule& rule, platform::Random& rng,
-                                               int& px, int& py)
+                                               int& px, int& py, ProbeTrail* trail)
 {
     // Lane i of the first vector is point i, of the second point 8 + i.
     alignas(32) static constexpr int32_t kPointLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -108,6 +117,7 @@ __attribute__((target("avx2"))) bool ProbeAvx2(const ProbeField& f, const ProbeR
         const uint32_t state = rng.seed();
         const int cx = Draw(StateAfter(state, 1), f.width - 20) + 10;
         const int cy = Draw(StateAfter(state, 2), f.height - 20) + 10;
+        Note(trail, cx, cy);
         alignas(32) int32_t counts[16], errors[16], xs[16], ys[16];
         const __m256i s = _mm256_set1_epi32(int(state));
         for (int half = 0; half < 2; ++half) {
@@ -141,7 +151,8 @@ __attribute__((target("avx2"))) bool ProbeAvx2(const ProbeField& f, const ProbeR
 
 } // namespace
 
-bool ProbeWorstPlain(const ProbeField& f, const ProbeRule& rule, platform::Random& rng, int& px, int& py)
+bool ProbeWorstPlain(const ProbeField& f, const ProbeRule& rule, platform::Random& rng, int& px, int& py,
+                     ProbeTrail* trail)
 {
     auto source = [&](int x, int y) { return f.source[y * f.sourceStride + x]; };
     auto canvas = [&](int x, int y) { return f.canvas[y * f.canvasStride + x]; };
@@ -149,6 +160,7 @@ bool ProbeWorstPlain(const ProbeField& f, const ProbeRule& rule, platform::Rando
     for (int c = 0; c < rule.clusters; ++c) {
         const int cx = rng.random(f.width - 20) + 10;
         const int cy = rng.random(f.height - 20) + 10;
+        Note(trail, cx, cy);
         for (int i = 0; i < 10; ++i) {
             const int x = cx + rng.random(64) - 32;
             const int y = cy + rng.random(64) - 32;
@@ -176,14 +188,15 @@ bool ProbeWorstPlain(const ProbeField& f, const ProbeRule& rule, platform::Rando
     return bestErr >= 0;
 }
 
-bool ProbeWorst(const ProbeField& field, const ProbeRule& rule, platform::Random& rng, int& px, int& py)
+bool ProbeWorst(const ProbeField& field, const ProbeRule& rule, platform::Random& rng, int& px, int& py,
+                ProbeTrail* trail)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     // Gathers take 32-bit offsets: pictures of up to 2^28 pixels fit.
     if (!avx2 || field.width < 21 || field.height < 21 || int64_t(field.height) * field.sourceStride > (int64_t(1) << 30) ||
         int64_t(field.height) * field.canvasStride > (int64_t(1) << 30))
-        return ProbeWorstPlain(field, rule, rng, px, py);
-    return ProbeAvx2(field, rule, rng, px, py);
+        return ProbeWorstPlain(field, rule, rng, px, py, trail);
+    return ProbeAvx2(field, rule, rng, px, py, trail);
 }
 
 } // namespace pq

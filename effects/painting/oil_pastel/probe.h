@@ -11,6 +11,10 @@
 #include "gfx/image.h"
 #include "platform/random.h"
 
+#include <QRect>
+
+#include <array>
+
 namespace pq {
 
 struct ProbeField {
@@ -27,11 +31,30 @@ struct ProbeRule {
     bool whiteCounts = false;
 };
 
+// Where a probe looked: the centres of the clusters it drew, so that a
+// caller can tell whether a change of the canvas can change its outcome.
+struct ProbeTrail {
+    static constexpr int kMost = 16;
+    int count = 0; // beyond kMost the centres are not kept
+    std::array<QPoint, kMost> centres{};
+
+    // The pixels a probe of these clusters may have read, cluster by
+    // cluster; false beyond the kept centres.
+    bool known() const { return count <= kMost; }
+    QRect box(int i, int reach) const
+    {
+        const QPoint c = centres[size_t(i)];
+        return QRect(QPoint(c.x() - 32 - reach, c.y() - 32 - reach), QPoint(c.x() + 31 + reach, c.y() + 31 + reach));
+    }
+};
+
 // The winning point; false when no point counted. Draws from `rng` as the
 // plain loop does, ten points of a cluster at a time where the processor
-// has AVX2.
-bool ProbeWorst(const ProbeField& field, const ProbeRule& rule, platform::Random& rng, int& px, int& py);
+// has AVX2. Notes the clusters in `trail` when given.
+bool ProbeWorst(const ProbeField& field, const ProbeRule& rule, platform::Random& rng, int& px, int& py,
+                ProbeTrail* trail = nullptr);
 // The same, one point at a time.
-bool ProbeWorstPlain(const ProbeField& field, const ProbeRule& rule, platform::Random& rng, int& px, int& py);
+bool ProbeWorstPlain(const ProbeField& field, const ProbeRule& rule, platform::Random& rng, int& px, int& py,
+                     ProbeTrail* trail = nullptr);
 
 } // namespace pq

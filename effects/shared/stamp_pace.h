@@ -1,0 +1,69 @@
+#pragma once
+
+// Whether a stretch of a stamping run hands work to its crew's helpers or
+// the lead does it alone. Helpers pay only while they get processors: on a
+// machine busy with other programs, a helper that took a task and lost its
+// processor keeps the lead waiting, and a run can end up slower than the
+// lead alone. Stretches run helped while finishers wait for tasks helpers
+// have taken for less than a quarter of the time the helpers work. Once
+// they wait longer, the run compares: each stretch reports the work it did
+// (scored points, laid pixels), and platform::HelpedOrAlone sends the next
+// one the way that cost less per unit of work when last tried, trying the
+// other way again now and then. Which way a stretch goes never changes
+// what it computes.
+
+#include "effects/shared/stamp_crew.h"
+#include "platform/helped_or_alone.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace pq {
+
+class StampPace {
+public:
+    explicit StampPace(const StampCrew& crew) : crew_(crew) {}
+
+    // Chooses the way of the next stretch.
+    void begin() { begin(crew_.helpedNs(), crew_.waitedNs(), Now()); }
+    // Work the stretch did, in units of about the same cost.
+    void add(int64_t units) { units_ += units; }
+    // Weighs the stretch.
+    void end() { end(crew_.helpedNs(), crew_.waitedNs(), Now()); }
+    bool helped() const { return helped_; }
+
+    // The same with the crew's counts and the clock given.
+    void begin(int64_t helpedNs, int64_t waitedNs, double ms)
+    {
+        helped_ = crew_.size() > 1 && (!comparing_ || choice_.helped());
+        helpedAt_ = helpedNs;
+        waitedAt_ = waitedNs;
+        startMs_ = ms;
+        units_ = 0;
+    }
+    void end(int64_t helpedNs, int64_t waitedNs, double ms)
+    {
+        if (crew_.size() < 2)
+            return;
+        if (helped_ && 4 * (waitedNs - waitedAt_) > helpedNs - helpedAt_)
+            comparing_ = true;
+        choice_.ran(helped_, ms - startMs_, units_);
+    }
+
+private:
+    static double Now()
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    const StampCrew& crew_;
+    platform::HelpedOrAlone choice_;
+    bool comparing_ = false;
+    bool helped_ = false;
+    int64_t helpedAt_ = 0, waitedAt_ = 0;
+    double startMs_ = 0.0;
+    int64_t units_ = 0;
+};
+
+} // namespace pq

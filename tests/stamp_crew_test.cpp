@@ -1,0 +1,392 @@
+// The stamping effects' crew (tasks on a run's pool threads), the guard
+// that keeps scorers off a stamp being laid, tries scored in parts, and
+// the choice of running a stretch with helpers or alone.
+#include "effects/shared/stamp_crew.h"
+#include "effects/shared/stamp_guard.h"
+#include "effects/shared/stamp_pace.h"
+#include "effects/shared/stamp_tries.h"
+#include "platform/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Restores the default pool and removes the hook however a test ends.
+struct PoolOf {
+    explicit PoolOf(int workers) { platform::ConfigureThreadPool(workers, workers); }
+    ~PoolOf()
+    {
+        platform::SetPoolWorkerHookForTests({});
+        platform::ConfigureDefaultThreadPool();
+    }
+};
+
+} // namespace
+
+TEST(StampCrew, RunsEveryTaskOnceOnItsMembers)
+{
+    const PoolOf pool(4);
+    EXPECT_EQ(pq::StampCrew::Member(), -1);
+    std::vector<std::atomic<int>> runs(3000);
+    std::mutex mutex;
+    std::set<int> members;
+    pq::StampCrew::Run(4, [&](pq::StampCrew& crew) {
+        EXPECT_EQ(crew.size(), 5);
+        EXPECT_EQ(pq::StampCrew::Member(), 0);
+        // Groups posted one after another, the lead busy meanwhile, then
+        // finished in the opposite order.
+        std::vector<std::unique_ptr<pq::CrewTasks>> groups;
+        for (int g = 0; g < 30; ++g) {
+            groups.push_back(std::make_unique<pq::CrewTasks>(100, [&, g](int t) {
+                ++runs[size_t(g * 100 + t)];
+                const std::lock_guard lock(mutex);
+                members.insert(pq::StampCrew::Member());
+            }));
+            crew.post(*groups.back(), false, g % 3 == 0);
+        }
+        crew.wake();
+        for (int g = 29; g >= 0; --g) {
+            crew.finish(*groups[size_t(g)]);
+            EXPECT_TRUE(groups[size_t(g)]->done());
+        }
+    });
+    EXPECT_EQ(pq::StampCrew::Member(), -1);
+    for (const auto& r : runs)
+        ASSERT_EQ(r.load(), 1);
+    EXPECT_TRUE(*members.begin() >= 0 && *members.rbegin() <= 4);
+}
+
+TEST(StampCrew, AloneRunsTheTasksInOrderWhenFinished)
+{
+    const PoolOf pool(0);
+    std::vector<int> order;
+    pq::StampCrew::Run(6, [&](pq::StampCrew& crew) {
+        EXPECT_EQ(crew.size(), 1);
+        pq::CrewTasks tasks(5, [&](int t) { order.push_back(t); });
+        crew.finish(tasks); // never posted: run here, in order
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(StampCrew, MembersPostAndFinishGroupsOfTheirOwn)
+{
+    // Bands that hand their tries to whoever is free, as impasto does.
+    const PoolOf pool(3);
+    std::atomic<int> leaves{0};
+    pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+        pq::CrewTasks bands(6, [&](int) {
+            for (int place = 0; place < 20; ++place) {
+                pq::CrewTasks tries(9, [&](int) { ++leaves; });
+                crew.post(tries);
+                crew.finish(tries);
+            }
+        });
+        crew.post(bands);
+        crew.finish(bands);
+    });
+    EXPECT_EQ(leaves.load(), 6 * 20 * 9);
+}
+
+TEST(StampCrew, TheFirstFailureOfAGroupReachesItsFinisher)
+{
+    const PoolOf pool(3);
+    std::atomic<int> ran{0};
+    pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+        pq::CrewTasks tasks(50, [&](int t) {
+            ++ran;
+            if (t == 7)
+                throw std::runtime_error("task 7");
+        });
+        crew.post(tasks);
+        EXPECT_THROW(crew.finish(tasks), std::runtime_error);
+        EXPECT_TRUE(tasks.done());
+        // The crew goes on with other groups.
+        std::atomic<int> later{0};
+        pq::CrewTasks more(10, [&](int) { ++later; });
+        crew.post(more);
+        crew.finish(more);
+        EXPECT_EQ(later.load(), 10);
+    });
+    EXPECT_GE(ran.load(), 1);
+    // A lead that fails sends the helpers home and the failure out.
+    EXPECT_THROW(pq::StampCrew::Run(3, [](pq::StampCrew&) { throw std::logic_error("lead"); }), std::logic_error);
+}
+
+TEST(StampCrew, WithdrawnTasksNeverRunAndRunningOnesEndFirst)
+{
+    const PoolOf pool(2);
+    std::atomic<int> started{0}, ranDropped{0};
+    std::atomic<bool> release{false}, ended{false};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        // Both helpers held in a group of their own...
+        pq::CrewTasks held(2, [&](int) {
+            ++started;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+        crew.post(held);
+        while (started.load() < 2)
+            std::this_thread::yield();
+        // ...a group posted now and withdrawn runs nothing, and one
+        // dropped by its destructor neither.
+        {
+            pq::CrewTasks dropped(1000, [&](int) { ++ranDropped; });
+            crew.post(dropped);
+            crew.withdraw(dropped);
+            EXPECT_TRUE(dropped.done());
+            pq::CrewTasks gone(1000, [&](int) { ++ranDropped; });
+            crew.post(gone);
+        }
+        release = true;
+        crew.finish(held);
+        // Withdrawing a group waits for its running task.
+        std::atomic<bool> begun{false}, letGo{false};
+        pq::CrewTasks running(1, [&](int) {
+            begun = true;
+            while (!letGo.load())
+                std::this_thread::yield();
+            ended = true;
+        });
+        crew.post(running);
+        while (!begun.load())
+            std::this_thread::yield();
+        std::thread releaser([&] { letGo = true; });
+        crew.withdraw(running);
+        EXPECT_TRUE(ended.load());
+        releaser.join();
+    });
+    EXPECT_EQ(ranDropped.load(), 0);
+}
+
+TEST(StampCrew, HelpersThatFailToStartLeaveTheLeadTheWork)
+{
+    const PoolOf pool(3);
+    platform::SetPoolWorkerHookForTests([] { throw std::bad_alloc(); });
+    std::atomic<int> ran{0};
+    std::set<int> members;
+    // The pool may report a helper's failure once the lead has done
+    // everything alone.
+    try {
+        pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+            pq::CrewTasks tasks(40, [&](int) {
+                ++ran;
+                members.insert(pq::StampCrew::Member());
+            });
+            crew.post(tasks);
+            crew.finish(tasks);
+        });
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(ran.load(), 40);
+    EXPECT_EQ(members, std::set<int>{0});
+}
+
+TEST(StampGuard, KeepsReadersOffAStampBeingLaidAndCountsTheLaid)
+{
+    pq::StampGuard guard(3, QSize(400, 300));
+    int laid = -1;
+    ASSERT_TRUE(guard.beginRead(1, QRect(0, 0, 50, 50), laid));
+    EXPECT_EQ(laid, 0);
+    guard.endRead(1);
+    // A stamp beside the readers' windows is laid at once.
+    ASSERT_TRUE(guard.beginRead(2, QRect(0, 0, 50, 50), laid));
+    guard.beginWrite(QRect(100, 100, 30, 30));
+    EXPECT_FALSE(guard.beginRead(1, QRect(120, 90, 20, 20), laid)) << "overlaps the stamp being laid";
+    EXPECT_TRUE(guard.beginRead(1, QRect(131, 131, 20, 20), laid));
+    EXPECT_EQ(laid, 0);
+    guard.endRead(1);
+    guard.endWrite();
+    guard.endRead(2);
+    EXPECT_EQ(guard.laid(), 1);
+    ASSERT_TRUE(guard.beginRead(1, QRect(120, 90, 20, 20), laid));
+    EXPECT_EQ(laid, 1);
+    guard.endRead(1);
+    // What a reading saw holds until a stamp over its window is laid.
+    EXPECT_TRUE(guard.touchedSince(0, QRect(129, 129, 5, 5)));
+    EXPECT_FALSE(guard.touchedSince(0, QRect(130, 130, 5, 5)));
+    EXPECT_FALSE(guard.touchedSince(1, QRect(100, 100, 5, 5)));
+}
+
+TEST(StampGuard, AStampWaitsForTheReadersOfItsPixels)
+{
+    pq::StampGuard guard(3, QSize(200, 200));
+    int laid = 0;
+    ASSERT_TRUE(guard.beginRead(1, QRect(10, 10, 40, 40), laid));
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        guard.beginWrite(QRect(30, 30, 40, 40));
+        written = true;
+        guard.endWrite();
+    });
+    // Once the stamp is announced, new readers of its pixels stay off...
+    int probe = 0;
+    while (guard.beginRead(2, QRect(60, 60, 5, 5), probe))
+        guard.endRead(2);
+    // ...and it is not laid while the first reader reads.
+    EXPECT_FALSE(written.load());
+    guard.endRead(1);
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(guard.laid(), 1);
+}
+
+TEST(StampGuard, HugeCanvasesAnnounceCoarserWindowsThatStillMeet)
+{
+    pq::StampGuard guard(2, QSize(300000, 40));
+    guard.beginWrite(QRect(200000, 0, 3, 3));
+    int laid = 0;
+    EXPECT_FALSE(guard.beginRead(1, QRect(200002, 2, 1, 1), laid));
+    EXPECT_TRUE(guard.beginRead(1, QRect(100, 2, 1, 1), laid));
+    guard.endRead(1);
+    guard.endWrite();
+}
+
+namespace {
+
+// A score that tells which rows it was given: row v adds v + 1 errors
+// before, one point each.
+pq::StampScore RowScore(int i, const QRect& rows, int step)
+{
+    pq::StampScore s;
+    for (int v = rows.top(); v <= rows.bottom(); v += step) {
+        s.errors.before += (v + 1) * (i + 1);
+        s.errors.count += 1;
+        s.matched += rows.width();
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ScoredTries, PartsAndGroupsAddUpToEachTryWhole)
+{
+    // 31 sampled rows of 28 points: 868 points a try.
+    const QRect grid(QPoint(7, 9), QPoint(90, 100));
+    const PoolOf pool(3);
+    struct Case {
+        int64_t points;
+        bool group;
+        int parts, tasks;
+    };
+    for (const Case& c : {Case{0, true, 1, 3}, Case{400, false, 2, 6}, Case{100, true, 8, 24}, Case{868, true, 1, 3},
+                          Case{2000, true, 1, 2}, Case{2000, false, 1, 3}, Case{100000, true, 1, 1}}) {
+        pq::StampGuard guard(4, QSize(200, 200));
+        pq::StampCrew::Run(3, [&](pq::StampCrew& crew) {
+            pq::ScoredTries tries;
+            tries.plan(3, grid, 3, QPoint(0, 0), [](int i, const QRect& rows) { return RowScore(i, rows, 3); },
+                       c.points, c.group);
+            EXPECT_EQ(tries.parts(), c.parts) << c.points;
+            EXPECT_EQ(tries.tasks(), c.tasks) << c.points;
+            tries.post(crew, guard, true);
+            for (int i : {2, 0, 1}) {
+                const pq::StampScore got = tries.settle(i, crew, guard), whole = RowScore(i, grid, 3);
+                EXPECT_EQ(got.errors.before, whole.errors.before) << c.points << " try " << i;
+                EXPECT_EQ(got.errors.count, whole.errors.count) << c.points << " try " << i;
+                EXPECT_EQ(got.matched, whole.matched) << c.points << " try " << i;
+            }
+        });
+    }
+}
+
+TEST(ScoredTries, TriesNotHandedOutAreScoredOnlyWhenSettled)
+{
+    pq::StampGuard guard(1, QSize(200, 200));
+    std::vector<int> scored;
+    pq::StampCrew::Run(0, [&](pq::StampCrew& crew) {
+        pq::ScoredTries tries;
+        tries.plan(4, QRect(0, 0, 50, 50), 2, QPoint(0, 0), [&](int i, const QRect& rows) {
+            scored.push_back(i);
+            return RowScore(i, rows, 2);
+        }, 0, true);
+        tries.settle(0, crew, guard);
+        tries.settle(1, crew, guard);
+    });
+    EXPECT_EQ(scored, (std::vector<int>{0, 1})) << "tries past the last settled are never scored";
+}
+
+TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
+{
+    const PoolOf pool(2);
+    pq::StampGuard guard(3, QSize(300, 300));
+    std::atomic<int> calls{0};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::ScoredTries tries;
+        // Two parts: rows 0..49 and 50..99 of a window laid at (100, 100).
+        tries.plan(1, QRect(0, 0, 100, 100), 1, QPoint(100, 100), [&](int i, const QRect& rows) {
+            ++calls;
+            return RowScore(i, rows, 1);
+        }, 5000, false);
+        ASSERT_EQ(tries.parts(), 2);
+        tries.post(crew, guard, true);
+        tries.settle(0, crew, guard);
+        EXPECT_EQ(calls.load(), 2);
+        // A stamp over the second part's canvas rows.
+        guard.beginWrite(QRect(120, 170, 10, 10));
+        guard.endWrite();
+        tries.rescore(crew);
+        crew.wake();
+        const pq::StampScore again = tries.settle(0, crew, guard);
+        EXPECT_EQ(calls.load(), 3);
+        EXPECT_EQ(again.errors.before, RowScore(0, QRect(0, 0, 100, 100), 1).errors.before);
+        // A stamp beside the window changes nothing; one laid after a
+        // rescore is seen when settled.
+        guard.beginWrite(QRect(0, 0, 90, 90));
+        guard.endWrite();
+        tries.rescore(crew);
+        tries.settle(0, crew, guard);
+        EXPECT_EQ(calls.load(), 3);
+        guard.beginWrite(QRect(100, 100, 1, 1));
+        guard.endWrite();
+        tries.settle(0, crew, guard);
+        EXPECT_EQ(calls.load(), 4);
+    });
+}
+
+TEST(StampPace, HelpersStayUntilTheyCostThenTheCheaperWayWins)
+{
+    const PoolOf pool(2);
+    std::vector<bool> ways;
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::StampPace pace(crew);
+        // Each stretch: helpers' work and finishers' wait (ns), and the
+        // stretch's time (ms) for its 100 units, helped or alone.
+        struct Stretch {
+            int work, wait;
+            double helpedMs, aloneMs;
+        };
+        int64_t helped = 0, waited = 0;
+        double clock = 0.0;
+        const std::vector<Stretch> stretches = {
+            {100, 25, 10, 40}, // a quarter: still helped
+            {100, 26, 30, 20}, // more: the run starts comparing
+            {0, 0, 30, 20},    // alone, cheaper
+            {0, 0, 30, 20},    {0, 0, 30, 20}, {0, 0, 30, 20}, {0, 0, 30, 20},
+            {0, 0, 30, 20},    {0, 0, 30, 20}, {0, 0, 30, 20}, // the eighth tries helped again
+        };
+        for (const Stretch& s : stretches) {
+            pace.begin(helped, waited, clock);
+            ways.push_back(pace.helped());
+            if (pace.helped()) {
+                helped += s.work;
+                waited += s.wait;
+            }
+            pace.add(100);
+            clock += pace.helped() ? s.helpedMs : s.aloneMs;
+            pace.end(helped, waited, clock);
+        }
+    });
+    EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false, false, false, false, true, false}));
+    // Alone, a crew never helps.
+    pq::StampCrew::Run(0, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew);
+        pace.begin();
+        EXPECT_FALSE(pace.helped());
+    });
+}
