@@ -56,7 +56,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i AddRowGainAvx2(con
     const __m256d dySn = _mm256_set1_pd(dy * sn), dyCs = _mm256_set1_pd(dy * cs);
     const __m256i zero = _mm256_setzero_si256(), byteMax = _mm256_set1_epi32(255);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lastColumn = _mm256_set1_epi32(last);
+    const int* const photoAt = reinterpret_cast<const int*>(photoRow + first / t.step);
+    const int* const canvasAt = reinterpret_cast<const int*>(canvasRow + first / t.step);
     for (int i = 0; i < count; i += 8) {
         const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(first + i * t.step), t.steps);
         const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
@@ -83,9 +84,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i AddRowGainAvx2(con
         __m256i k =
             _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.weights), texel, 1), byteMax);
         k = _mm256_and_si256(k, inside);
-        const __m256i column = _mm256_min_epi32(px, lastColumn);
-        const __m256i photo = _mm256_i32gather_epi32(reinterpret_cast<const int*>(photoRow), column, 4);
-        const __m256i canvas = _mm256_i32gather_epi32(reinterpret_cast<const int*>(canvasRow), column, 4);
+        // The samples lie side by side.
+        const __m256i photo = _mm256_maskload_epi32(photoAt + i, live);
+        const __m256i canvas = _mm256_maskload_epi32(canvasAt + i, live);
         if (t.transparent)
             k = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(10), _mm256_srli_epi32(photo, 24)), k);
         const __m256i rest = _mm256_sub_epi32(byteMax, k);
@@ -204,8 +205,8 @@ __attribute__((target("avx2"))) int64_t SampleBoxGainAvx2(const SampleBox& b)
     BoxRows(b, firstRow, lastRow);
     for (int py = firstRow; py <= lastRow; py += b.step)
         if (BoxRowColumns(b, cut, py, firstCol, first, last))
-            gain = AddRowGainAvx2(t, b.photo + py * b.photoStride, b.canvas + py * b.canvasStride, b.x, py - b.y,
-                                  b.sn, b.cs, first, last, gain);
+            gain = AddRowGainAvx2(t, b.photo + py / b.step * b.photoStride, b.canvas + py / b.step * b.canvasStride,
+                                  b.x, py - b.y, b.sn, b.cs, first, last, gain);
     return LaneSum(gain);
 }
 
@@ -258,10 +259,10 @@ int64_t SampleRowGainPlain(const SampleRow& r)
         const int k = m.weights[size_t(wy) * size_t(m.width) + size_t(wx)];
         if (k <= 0)
             continue;
-        const gfx::Pixel tp = r.photo[px];
+        const gfx::Pixel tp = r.photo[px / r.step];
         if (r.transparent && (tp >> 24) < 10)
             continue;
-        const gfx::Pixel d = r.canvas[px];
+        const gfx::Pixel d = r.canvas[px / r.step];
         for (int ch = 0; ch < 3; ++ch) {
             const int shift = 16 - 8 * ch;
             const int tc = int((tp >> shift) & 255u), dc = int((d >> shift) & 255u);
@@ -299,8 +300,8 @@ int64_t SampleBoxGainPlain(const SampleBox& b)
     for (int py = firstRow; py <= lastRow; py += b.step)
         if (BoxRowColumns(b, cut, py, firstCol, row.first, row.last)) {
             row.dy = py - b.y;
-            row.photo = b.photo + py * b.photoStride;
-            row.canvas = b.canvas + py * b.canvasStride;
+            row.photo = b.photo + py / b.step * b.photoStride;
+            row.canvas = b.canvas + py / b.step * b.canvasStride;
             gain += SampleRowGainPlain(row);
         }
     return gain;
