@@ -174,7 +174,7 @@ const gfx::Image& PhotoOfHeight(int height)
 
 void ScaleCases(benchmark::internal::Benchmark* b)
 {
-    for (const int number : {301, 303, 305, 306, 308, 500, 502, 503})
+    for (const int number : {301, 303, 305, 306, 307, 308, 500, 502, 503})
         for (const int height : {1440, 2880, 5760})
             b->Args({number, height});
 }
