@@ -74,6 +74,11 @@ void SelectSmoothStrokes(std::span<Match> table, int w, int h, int brushSize, st
 void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order,
                        SmoothScratch<uint64_t>& keys)
 {
+    SmoothStrokeOrder(strokes, order, keys.reserve(2 * strokes.size()));
+}
+
+void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order, uint64_t* scratch)
+{
     const size_t n = strokes.size();
     order.resize(n);
     constexpr int64_t kScoreLimit = int64_t(1) << 31;
@@ -86,7 +91,7 @@ void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uin
         edge[size_t(i)] = n * size_t(i) / size_t(slices);
     std::vector<uint32_t> low(size_t(slices), UINT32_MAX), high(size_t(slices), 0);
     std::vector<char> fits(size_t(slices), 1);
-    uint64_t* a = keys.reserve(2 * n);
+    uint64_t* a = scratch;
     uint64_t* b = a + n;
     platform::ParallelFor(0, slices, [&](int i) {
         uint32_t lo = UINT32_MAX, hi = 0;

@@ -38,5 +38,7 @@ void SelectSmoothStrokes(std::span<Match> table, int w, int h, int brushSize, st
 // space kept between calls.
 void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order,
                        SmoothScratch<uint64_t>& keys);
+// The same with room for 2 strokes.size() keys given by the caller.
+void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order, uint64_t* scratch);
 
 } // namespace pq

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <vector>
 
 namespace pq {
@@ -73,8 +74,11 @@ public:
             RemoveBrightSpecks(dest_);
             done_ += 10;
             progress(percent());
-            if (it < s_.iterations)
+            if (it < s_.iterations) {
                 work = dest_.snapshot();
+                if (work.isNull())
+                    throw std::bad_alloc(); // the run tells it as the memory message
+            }
         }
         if (!preview_)
             display(true);
@@ -161,7 +165,9 @@ private:
         done_ += 20;
         progress(percent());
         // Worst first; equal scores keep their grid order.
-        SmoothStrokeOrder(strokes, order_, keys_);
+        // The select keys are spent: the order's keys go where they were.
+        static_assert(sizeof(int64_t) == sizeof(uint64_t));
+        SmoothStrokeOrder(strokes, order_, reinterpret_cast<uint64_t*>(selectKeys_[slot].reserve(2 * strokes.size())));
         done_ += 8;
         progress(percent());
         // The best 95 % are drawn: strokes order[skip, size).
@@ -243,7 +249,6 @@ private:
     static constexpr size_t kKeptTableBytes = size_t(64) << 20;
     std::vector<SmoothStroke> strokes_[3]; // as the tables
     std::vector<uint32_t> order_;
-    SmoothScratch<uint64_t> keys_;
     SmoothScratch<int64_t> selectKeys_[3];
     platform::HelpedOrAlone scanPace_[3]; // how each slot's window scans ran
     SmoothScratch<SmoothDrawn> drawn_;
