@@ -78,7 +78,9 @@ MainMenu::MainMenu(const CommandTable& commands, QWidget* parent) : QFrame(paren
             if (!command.shortcutText.isEmpty()) {
                 auto* keys = new QLabel(command.shortcutText, this);
                 keys->setProperty("role", "menuShortcut");
-                keys->setFont(InterfaceFont(12, QFont::Medium));
+                // Semi-bold: at small interface sizes the secondary grey of
+                // medium strokes reads below 4.5:1.
+                keys->setFont(InterfaceFont(12, QFont::DemiBold));
                 keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 keys->setCursor(Qt::PointingHandCursor);
                 keys->setGeometry(kWidth - 20 - 110, y, 110, 22);

@@ -5,6 +5,7 @@
 #include "platform/numeric.h"
 #include "platform/zip_archive.h"
 #include "ui/debug_log.h"
+#include "ui/interface_scale.h"
 #include "ui/theme_style.h"
 
 #include <QApplication>
@@ -266,7 +267,7 @@ void SplashScreen::applyInterfaceFont()
                              QStringLiteral("Failed to register font: ") + QStringLiteral("cannot load ") + path);
     // The family is applied whether or not the file was there; Inter is
     // also found among the system's fonts (the install scripts add it).
-    QApplication::setFont(InterfaceFont(13));
+    ApplyInterfaceFont();
 }
 
 } // namespace pq

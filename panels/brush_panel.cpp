@@ -4,6 +4,7 @@
 #include "ui/widgets/panel_close_button.h"
 #include "ui/debug_log.h"
 #include "ui/theme.h"
+#include "ui/theme_style.h"
 #include "ui/translate.h"
 
 #include <QGraphicsOpacityEffect>
@@ -41,6 +42,9 @@ BrushPanel::BrushPanel(QWidget* mainCanvas, QWidget* parent) : QWidget(parent)
     const auto label = [this](const char* text) {
         auto* l = new QLabel(Translate(QString::fromLatin1(text)), this);
         l->setStyleSheet(QStringLiteral("color: white;"));
+        // The box is translucent: semi-bold strokes keep the captions at
+        // 4.5:1 down to the smallest interface size.
+        l->setFont(InterfaceFont(13, QFont::DemiBold));
         return l;
     };
     sizeSlider_ = Slider(this, "brushSizeSlider", 500);

@@ -3,6 +3,7 @@
 #include "gfx/filters.h"
 #include "panels/blend_view.h"
 #include "platform/numeric.h"
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/translate.h"
@@ -52,6 +53,16 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, const char* name)
 }
 
 } // namespace
+
+QSize CombinePanel::sizeHint() const
+{
+    return {Units(1200), Units(816)};
+}
+
+QSize CombinePanel::minimumSizeHint() const
+{
+    return {Units(640), Units(480)};
+}
 
 CombinePanel::CombinePanel(QWidget* parent) : QWidget(parent), amountTimer(this)
 {

@@ -37,8 +37,9 @@ public:
     void apply();
     void cancel();
 
-    QSize sizeHint() const override { return QSize(1200, 816); }
-    QSize minimumSizeHint() const override { return QSize(640, 480); }
+    // In design units at the interface scale of the moment.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // How long after a change of the slider the amount follows it: at
     // first, and after the slider has been dragged.

@@ -42,7 +42,8 @@ ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent), typingTimer_(this)
         "QSpinBox { background: #1F2937; color: #FFFFFF; border: 1px solid #545F72; border-radius: 6px;"
         " padding: 0px 4px; selection-background-color: #2563EB; selection-color: #FFFFFF; }"
         "QSpinBox:focus { border: 1px solid #61B9D2; }"
-        "QCheckBox { color: #FFFFFF; background: transparent; spacing: 8px; }"));
+        "QCheckBox { color: #FFFFFF; background: transparent; spacing: 8px; }")
+                  + SpinBoxArrowsStyle());
 
     closeButton = new PanelCloseButton(this);
     closeButton->move(308, 8);

@@ -24,7 +24,8 @@ void SetUpSelectorPanel(QWidget* panel, QSize size)
         "QSpinBox, QDoubleSpinBox { background: #1F2937; color: #FFFFFF; border: 1px solid #545F72;"
         " border-radius: 6px; padding: 0px 4px; selection-background-color: #2563EB; selection-color: #FFFFFF; }"
         "QSpinBox:focus, QDoubleSpinBox:focus { border: 1px solid #61B9D2; }")
-                             .arg(panel->objectName()));
+                             .arg(panel->objectName())
+                         + SpinBoxArrowsStyle());
 }
 
 QLabel* MakeSelectorLabel(const QString& text, QWidget* parent, const char* name, QRect at)

@@ -2,9 +2,14 @@
 
 // A place where threads sleep until a condition on shared atomics holds.
 // The condition is the waiter's own predicate; a thread that changes what
-// it reads calls notify() afterwards. Waiters block in the kernel (a
-// condition variable) and never spin; notify() costs a fence and a load
-// while nobody sleeps.
+// it reads calls notify() afterwards. A waiter looks again for a few
+// microseconds (kSpins pauses, about what a wake from the kernel costs)
+// before it blocks in the kernel on a condition variable: pipelines that
+// hand items back and forth every few microseconds then never sleep, and
+// a waiter whose partner lost its processor gives its own up soon.
+// notify() costs a fence and a load while nobody sleeps.
+
+#include "platform/cpu_hints.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,10 +21,13 @@ namespace platform {
 class WaitSignal {
 public:
     // Blocks until ready() holds. ready() reads atomics written by others.
+    // Pauses a waiter spends looking before it sleeps.
+    static constexpr int kSpins = 256;
+
     template <class Ready>
     void waitUntil(Ready&& ready)
     {
-        if (ready())
+        if (spunUntil(ready))
             return;
         std::unique_lock lock(mutex_);
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
@@ -33,7 +41,7 @@ public:
     template <class Ready, class Rep, class Period>
     bool waitUntilFor(Ready&& ready, std::chrono::duration<Rep, Period> timeout)
     {
-        if (ready())
+        if (spunUntil(ready))
             return true;
         const auto until = std::chrono::steady_clock::now() + timeout;
         std::unique_lock lock(mutex_);
@@ -77,6 +85,17 @@ public:
     }
 
 private:
+    template <class Ready>
+    static bool spunUntil(Ready& ready)
+    {
+        for (int i = 0; i < kSpins; ++i) {
+            if (ready())
+                return true;
+            Pause();
+        }
+        return ready();
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<int> sleepers_{0};

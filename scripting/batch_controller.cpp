@@ -134,8 +134,10 @@ void BatchController::stepEnded(const BatchStepEnd& end)
 void BatchController::saved(const QString& error)
 {
     if (!error.isEmpty()) {
-        if (ports_.showMessage)
-            ports_.showMessage(Fill(tr("Error saving image \"%s\": %s"), {fileName(), error}));
+        // As a notice, like a load failure: a full disk must not hold an
+        // unattended batch on a box at every file.
+        if (ports_.showNotice)
+            ports_.showNotice(Fill(tr("Error saving image \"%s\": %s"), {fileName(), error}));
         skip(error);
         return;
     }

@@ -46,7 +46,7 @@ struct BatchPorts {
 // save, then the next; the overlay's text before each file and the end
 // message after the last. A file that fails to load, a step that fails or
 // is cancelled and a failed save write nothing and are listed in the end
-// message; a load failure is told by a notice, never a message box, so an
+// message; a load or save failure is told by a notice, never a message box, so an
 // unattended batch goes on. Only cancel() ends the batch early, after the
 // current file.
 class BatchController {

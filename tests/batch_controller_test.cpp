@@ -192,8 +192,8 @@ TEST_F(BatchControllerTest, AFailedSaveIsToldAndNotCounted)
     world.saveErrors["/p/anim_PQ.gif"] = "Invalid extension";
     ASSERT_TRUE(controller.start({"/p/anim.gif", "/p/1.png"}));
     EXPECT_EQ(world.written, QStringList({"/p/1_PQ.png"}));
-    EXPECT_EQ(world.messages, QStringList({"Error saving image \"anim.gif\": Invalid extension",
-                                           "Batch complete: 1 of 2 images processed.\n"
+    EXPECT_EQ(world.notices, QStringList({"Error saving image \"anim.gif\": Invalid extension"}));
+    EXPECT_EQ(world.messages, QStringList({"Batch complete: 1 of 2 images processed.\n"
                                            "anim.gif: Invalid extension"}));
 }
 

@@ -5,6 +5,7 @@
 #include "ui/widgets/shown_caption.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -213,6 +214,15 @@ QRect VisiblePart(const QWidget* control)
     return visible;
 }
 
+// Inside a scrolling view: what is cut there is read once scrolled to.
+bool InScrollingView(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
 bool ShownWhole(const QWidget* w)
 {
     for (const QWidget* p = w; p; p = p->parentWidget()) {
@@ -293,6 +303,10 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     const auto contrastAt = [&](QWidget* w, const QRect& area, const QString& text) {
         const QRect shown = area.intersected(VisiblePart(w));
         if (shown.width() < 2 || shown.height() < 2)
+            return;
+        // A caption partly scrolled out of its view shows a slice of its
+        // line, or none of its strokes.
+        if (shown.height() < area.height() && InScrollingView(w))
             return;
         const QPoint origin = w->mapTo(top, QPoint(0, 0));
         if (!ShownAt(top, w, origin + shown.center()))

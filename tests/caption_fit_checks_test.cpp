@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,6 +65,40 @@ TEST(CaptionFitChecks, TextFadedOutEntirelyIsNotLookedAt)
         fade->setOpacity(opacity);
         EXPECT_EQ(fitcheck::CheckTree(&top, top.grab().toImage()).size(), findings);
     }
+}
+
+// A grey caption in a scrolling list: looked at while its line shows
+// whole, not while the list's edge cuts through it; a box that merely
+// clips is no list.
+TEST(CaptionFitChecks, ACaptionPartlyScrolledOutOfItsListIsNotLookedAt)
+{
+    QWidget top;
+    top.setStyleSheet(QStringLiteral("background: #808080;"));
+    top.resize(140, 60);
+    auto* list = new QScrollArea(&top);
+    list->setGeometry(0, 0, 140, 60);
+    list->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->resize(120, 200);
+    auto* label = new QLabel(QStringLiteral("Swap"), content);
+    label->setStyleSheet(QStringLiteral("color: #8C8C8C; background: transparent;"));
+    label->setGeometry(0, 0, 100, 30);
+    list->setWidget(content);
+    auto* clip = new QWidget(&top);
+    clip->setGeometry(0, 0, 140, 60);
+    clip->hide();
+    auto* clipped = new QLabel(QStringLiteral("Swap"), clip);
+    clipped->setStyleSheet(label->styleSheet());
+    top.show();
+    for (const auto& [y, findings] : {std::pair{10, 1}, std::pair{45, 0}, std::pair{-20, 0}, std::pair{0, 1}}) {
+        SCOPED_TRACE(y);
+        label->move(0, y);
+        EXPECT_EQ(fitcheck::CheckTree(&top, top.grab().toImage()).size(), findings);
+    }
+    list->hide();
+    clip->show();
+    clipped->setGeometry(0, 45, 100, 30);
+    EXPECT_EQ(fitcheck::CheckTree(&top, top.grab().toImage()).size(), 1) << "cut by a plain box";
 }
 
 TEST(CaptionFitChecks, ALabelIsCutOnceItsTextIsMoreThanAPixelWiderThanItsRoom)

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/manual_brush.h"
 #include "app/panel_host.h"
+#include "app/startup.h"
 #include "app/update_box.h"
 #include "app/zoom_window.h"
 #include "engine/repository/image_repository.h"
@@ -22,8 +23,10 @@
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/language_lists.h"
+#include "ui/message_box.h"
 #include "ui/settings.h"
 #include "ui/theme.h"
+#include "ui/translate.h"
 #include "workspace/crop_tool.h"
 #include "workspace/document_actions.h"
 #include "workspace/print_window.h"
@@ -36,6 +39,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -50,50 +54,6 @@ using testloop::ProcessUntil;
 // Design room of the window: what it is laid out for.
 constexpr int kDesignWidth = 1419;
 constexpr int kDesignHeight = 1150;
-
-// Findings known and not mended yet, by control and kind; each says why.
-// A finding of another control, or of another kind, fails the test.
-struct Known {
-    const char* control;
-    bool contrast;
-    const char* why;
-    // Only at this interface size (" 50%:"), when given.
-    const char* size = nullptr;
-};
-constexpr Known kKnown[] = {
-    // At 50 % the thin strokes of small captions are drawn in part-covered
-    // pixels only, lighter than the caption's colour on its ground.
-    {"mainMenu/QLabel", true, "thin glyphs at 50 %", " 50%:"},
-    {"textWindow/textToolEdit", true, "thin glyphs at 50 %", " 50%:"},
-    {"textWindow/cancelTextButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"textWindow/applyTextButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"printWindow/printButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"printWindow/printCancelButton", true, "thin glyphs at 50 %", " 50%:"},
-    {"TopBar/BtnScriptHelp", true, "thin glyphs at 50 %", " 50%:"},
-    {"BottomBar/", true, "thin glyphs at 50 %", " 50%:"},
-    {"InsertContent/QLabel", true, "thin glyphs at 50 %", " 50%:"},
-    {"InsertContent/BtnIns", true, "a palette button half scrolled out of its list shows no caption"},
-    {"textureSelector/", true, "buttons past the panel's painted area at 200 %"},
-    // Captions cut in panels of other parts.
-    {"printWindow/scaleModeBox", false, "combo box too narrow at 50 %"},
-    {"printWindow/printerBox", false, "combo box too narrow at 50 %", " 50%:"},
-    {"batchStartPanel/", false, "buttons of fixed width at 50 %"},
-    {"RightPanel/LblInsert", false, "script editor heading at 50 %"},
-    {"combinePanel/controlArea/blend", false, "fixed label width at 200 %"},
-    {"BottomBar/LblScripts", false, "script editor label of fixed width"},
-    {"interfaceSizeEntry", true, "the entry's caption is measured where it is not drawn"},
-};
-
-const Known* KnownFinding(const QString& config, const QString& finding)
-{
-    const QString control = finding.section(QStringLiteral(" \""), 0, 0);
-    const bool contrast = finding.contains(QStringLiteral(": contrast "));
-    for (const Known& known : kKnown)
-        if (known.contrast == contrast && control.contains(QString::fromLatin1(known.control))
-            && (!known.size || config.contains(QString::fromLatin1(known.size))))
-            return &known;
-    return nullptr;
-}
 
 struct Scene {
     const char* name;
@@ -197,11 +157,7 @@ protected:
             if (seen.contains(finding))
                 continue;
             seen.insert(finding);
-            const QString line = config + QStringLiteral(" ") + scene + QStringLiteral(": ") + finding;
-            if (const Known* known = KnownFinding(config, finding))
-                tolerated << line + QStringLiteral(" [known: ") + QString::fromLatin1(known->why) + QStringLiteral("]");
-            else
-                findings << line;
+            findings << config + QStringLiteral(" ") + scene + QStringLiteral(": ") + finding;
         }
     }
 
@@ -239,6 +195,25 @@ protected:
                  return w->infoBoxes().donationBox()->window();
              },
              [w] { w->infoBoxes().donationBox()->hide(); }},
+            {"update box",
+             [w] {
+                 w->infoBoxes().updateBox()->showVersions(QStringLiteral("9.10.11"), QString::fromLatin1(pq::kVersionText));
+                 return w->infoBoxes().updateBox()->window();
+             },
+             [w] { w->infoBoxes().updateBox()->hide(); }},
+            {"message box",
+             [this, main] {
+                 // A question as the script editor asks it, shown without
+                 // waiting for an answer.
+                 box = pq::MakeMessageBox(main,
+                                          pq::Translate(QStringLiteral("There are unsaved changes.")) + u'\n'
+                                              + pq::Translate(QStringLiteral("Load \"%1\" and discard them?"))
+                                                    .arg(QStringLiteral("Watercolor")),
+                                          true);
+                 box->show();
+                 return static_cast<QWidget*>(box.get());
+             },
+             [this] { box.reset(); }},
             {"text window",
              [w] {
                  w->commands().run(QStringLiteral("addText"));
@@ -299,10 +274,10 @@ protected:
     }
 
     std::unique_ptr<pq::MainWindow> window;
+    std::unique_ptr<QMessageBox> box;
     QString config;
     QSet<QString> seen;
     QStringList findings;
-    QStringList tolerated;
 };
 
 TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
@@ -319,8 +294,7 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
         }
     }
     if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
-        std::fprintf(stderr, "%s: %lld ms\n%s\n", qPrintable(GetParam()), clock.elapsed(),
-                     qPrintable(tolerated.join(QLatin1Char('\n'))));
+        std::fprintf(stderr, "%s: %lld ms\n", qPrintable(GetParam()), clock.elapsed());
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -152,7 +152,11 @@ TEST(OffListTexts, EveryLanguageHasItsOwnText)
             const QString text = QString::fromUtf8(row.texts[i]);
             const char* code = pq::kOffListLanguages[i];
             ASSERT_FALSE(text.trimmed().isEmpty()) << row.english << " " << code;
-            EXPECT_NE(text, key) << row.english << " " << code;
+            // Spanish and Italian say "No" as English does.
+            const bool sameWord = key == QStringLiteral("No") && (qstrcmp(code, "es") == 0 || qstrcmp(code, "it") == 0);
+            if (!sameWord) {
+                EXPECT_NE(text, key) << row.english << " " << code;
+            }
             EXPECT_EQ(placeholders(text), placeholders(key)) << row.english << " " << code;
             if (key.endsWith(QLatin1Char('.'))) {
                 EXPECT_TRUE(text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x3002)))

@@ -4,13 +4,19 @@
 #include "ui/theme_style.h"
 #include "ui/widgets/expander.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/toggle_switch.h"
+#include "workspace/text_window.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -112,6 +118,46 @@ TEST(ScaledWidgets, ExpanderAndIconButtonDrawAtTheScale)
     EXPECT_EQ(button.sizeHint(), QSize(18, 18));
     EXPECT_EQ(normal, QSize(36, 36));
     EXPECT_EQ(button.iconPixelSize(), 20) << "kept in design units";
+}
+
+// The switches drawn at 50 % and 150 %: the track fills each and the
+// thumb shows whole, inside the track's right end when on.
+TEST(ScaledWidgets, TheSwitchesDrawTheirTrackAndThumbAtTheScale)
+{
+    const std::function<QWidget*(QWidget*)> makers[] = {
+        [](QWidget* row) {
+            auto* toggle = new pq::ToggleSwitch(row);
+            toggle->setChecked(true);
+            return static_cast<QWidget*>(toggle);
+        },
+        [](QWidget* row) {
+            auto* shadow = new pq::ShadowSwitch(row);
+            shadow->setOn(true, false);
+            return static_cast<QWidget*>(shadow);
+        },
+    };
+    for (const auto& make : makers)
+        for (const double scale : {0.5, 1.5}) {
+            SCOPED_TRACE(scale);
+            QWidget row;
+            QWidget* toggle = make(&row);
+            const QSize design = toggle->size();
+            pq::ScaleWidgetTree(&row, scale);
+            ASSERT_EQ(toggle->size(), QSize(qRound(design.width() * scale), qRound(design.height() * scale)));
+            const QImage shot = toggle->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int first = shot.width(), last = -1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (const QRgb c = shot.pixel(x, y); qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            ASSERT_GE(last, 0) << "the thumb shows";
+            EXPECT_GT(first, toggle->width() / 2 - 1);
+            EXPECT_LT(last, toggle->width() - 1) << "inside the track's end";
+            EXPECT_GT(last - first + 1, toggle->height() * 3 / 4) << "whole, about as wide as the switch is high";
+            EXPECT_GT(qAlpha(shot.pixel(toggle->width() / 2, toggle->height() - 2)), 200) << "the track reaches down";
+        }
 }
 
 // An item too long for its row is set smaller, never below 9 units, and

@@ -94,6 +94,44 @@ TEST(LUTSelector, TheCurrentTablesPreviewComesWithoutAChoice)
     EXPECT_EQ(selector.currentLUTLabel->text(), QStringLiteral("Red"));
 }
 
+// A table picked from disk in an earlier panel matches no item: the first
+// item is highlighted while the file stays the choice, a click on that
+// item changes nothing until another was chosen, and the file is not listed.
+TEST(LUTSelector, ADiskTableStaysTheChoiceOverTheHighlightedFirstItem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Warm.cube"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ConstantCube(1, 0, 0));
+    file.close();
+
+    pq::LUTSelector selector;
+    selector.setSourcePhoto(testimg::MakeNoise(64, 48, 3));
+    selector.initialize(QStringLiteral("Warm"), QByteArray(), path);
+    EXPECT_EQ(selector.lutList->count(), 18 + pq::ImportedLUTNames().size());
+    for (int i = 0; i < selector.lutList->count(); ++i)
+        ASSERT_NE(selector.lutList->item(i)->text(), QStringLiteral("Warm"));
+    ASSERT_EQ(selector.lutList->currentRow(), 0);
+    EXPECT_EQ(selector.currentLUTLabel->text(), QStringLiteral("Warm"));
+    EXPECT_EQ(selector.selectedFilePath, path);
+    EXPECT_EQ(selector.selectedLUTData, ConstantCube(1, 0, 0)) << "read from the file";
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return !selector.previewPending(); }, 10000));
+    EXPECT_EQ(selector.preview->preview().pixel(3, 3), Premul(255, 0, 0));
+
+    const QString first = selector.lutList->item(0)->text();
+    selector.chooseItem(selector.lutList->item(0));
+    EXPECT_EQ(selector.currentLUTLabel->text(), QStringLiteral("Warm"));
+    EXPECT_EQ(selector.selectedFilePath, path);
+    EXPECT_FALSE(selector.previewPending());
+
+    selector.lutList->setCurrentRow(3);
+    selector.lutList->setCurrentRow(0);
+    EXPECT_EQ(selector.currentLUTLabel->text(), first);
+    EXPECT_TRUE(selector.selectedFilePath.isEmpty());
+    EXPECT_EQ(selector.selectedLUTData, pq::ReadEmbeddedLUT(first));
+}
+
 TEST(LUTSelector, ARightPressShowsTheUntouchedThumbnail)
 {
     pq::LUTPreview preview;

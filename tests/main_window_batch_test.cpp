@@ -196,9 +196,10 @@ TEST_F(WindowBatch, AFullDiskIsNamedAndTheBatchGoesOn)
     batch().startPanel()->startButton->click();
     ASSERT_TRUE(ProcessUntil([this] { return !batch().running(); }));
     const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    ASSERT_EQ(messages.size(), 2) << messages.join('|').toStdString();
-    EXPECT_EQ(messages[0], "Error saving image \"two.PNG\": " + full);
-    EXPECT_EQ(messages[1], "Batch complete: 2 of 3 images processed.\ntwo.PNG: " + full);
+    // No box held the batch: the overlay's notice and the end message tell it.
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(batch().overlay()->notice(), "Error saving image \"two.PNG\": " + full);
+    EXPECT_EQ(messages[0], "Batch complete: 2 of 3 images processed.\ntwo.PNG: " + full);
     EXPECT_TRUE(QFile::exists(output("three_PQ.png")));
 }
 

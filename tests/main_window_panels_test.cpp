@@ -2,12 +2,14 @@
 // host, the resize and combine panels as a user drives them, and the
 // full-screen viewer.
 #include "app/document_panels.h"
+#include "app/selector_panels.h"
 #include "app/main_window.h"
 #include "app/panel_host.h"
 #include "engine/runtime/effect_runtime.h"
 #include "image_compare.h"
 #include "panels/combine_panel.h"
 #include "panels/full_screen_view.h"
+#include "panels/lut_selector.h"
 #include "panels/number_box.h"
 #include "panels/overlay_host.h"
 #include "panels/resize_panel.h"
@@ -26,6 +28,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "event_loop.h"
 #include "main_window_fixture.h"
@@ -85,6 +89,46 @@ TEST_F(Panels, WhileAPanelIsOpenOtherOpenersAndDocumentCommandsWait)
     EXPECT_TRUE(window->commands().run(QStringLiteral("undo")));
     EXPECT_TRUE(window->commands().run(QStringLiteral("combine")));
     EXPECT_NE(qobject_cast<pq::CombinePanel*>(openPanel()), nullptr);
+}
+
+// The LUT selector hides an open script editor and brings it back when it
+// closes; the resize panel and the frame selector hide it for good.
+TEST_F(Panels, OnlyTheLUTSelectorBringsBackTheScriptEditorItHid)
+{
+    const gfx::Image photo = MakeSolid(120, 90, Premul(200, 100, 0));
+    openDocument(photo, photo);
+    ASSERT_TRUE(window->commands().run(QStringLiteral("scriptEditor")));
+    const QPointer<QWidget> editor = host().scriptEditor;
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->isVisible());
+
+    host().chooseLUT();
+    auto* selector = qobject_cast<pq::LUTSelector*>(openPanel());
+    ASSERT_NE(selector, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    selector->cancelButton->click();
+    ASSERT_TRUE(ProcessUntil([&] { return !host().overlay()->isVisible(); }));
+    EXPECT_TRUE(editor->isVisible());
+
+    // Hidden before the selector opened: it stays hidden.
+    editor->hide();
+    host().chooseLUT();
+    ASSERT_NE(qobject_cast<pq::LUTSelector*>(openPanel()), nullptr);
+    host().closeOverlay();
+    EXPECT_FALSE(editor->isVisible());
+
+    const std::function<void()> otherOpeners[] = {
+        [&] { window->documentPanels().showResizePanel(); },
+        [&] { window->selectorPanels().showFrameSelector(); },
+    };
+    for (const auto& open : otherOpeners) {
+        editor->show();
+        open();
+        ASSERT_NE(openPanel(), nullptr);
+        EXPECT_FALSE(editor->isVisible());
+        host().closeOverlay();
+        EXPECT_FALSE(editor->isVisible());
+    }
 }
 
 TEST_F(Panels, APanelClosesAfterItsHandlerHasReturned)

@@ -427,6 +427,10 @@ TEST_F(Workspace, ThePreviewReadOutsReadOverAnyPicture)
             pane->percentLabel->setText(QStringLiteral("40%"));
             pane->percentLabel->show();
             EXPECT_GE(contrastOf(pane->percentLabel), fitcheck::kLeastContrast) << "progress";
+            // The figure still up for a moment after a newer preview began.
+            shared.storePreviewProgress(shared.previewGeneration.load() - 1, 4);
+            pane->percentLabel->setText(QStringLiteral("4%"));
+            EXPECT_GE(contrastOf(pane->percentLabel), fitcheck::kLeastContrast) << "a superseded run's figure";
             pane->percentLabel->hide();
             shared.storePreviewProgress(shared.previewGeneration.load(), 0);
         }

@@ -1,11 +1,14 @@
 // The program's message boxes: themed with or without a parent, sized for
 // the interface, Yes/No defaulting to No.
+#include "ui/dictionary.h"
 #include "ui/interface_scale.h"
+#include "ui/language_lists.h"
 #include "ui/message_box.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,12 +54,72 @@ TEST(MessageBox, SizedForTheInterfaceAndMarksItsButtons)
     pq::SetInterfaceScale(saved);
 }
 
+// A line a little longer than the least width is kept whole on its line;
+// one longer than the widest box wraps within it.
+TEST(MessageBox, ALineIsKeptWholeUpToTheWidestBox)
+{
+    const double saved = pq::InterfaceScale();
+    for (const double scale : {0.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        pq::SetInterfaceScale(scale);
+        const QFontMetricsF metrics(pq::InterfaceFont(pq::Units(15)));
+        QString line = QStringLiteral("Load and discard them");
+        while (metrics.horizontalAdvance(line) <= pq::Units(pq::kMessageBoxWidth))
+            line += QStringLiteral(" again");
+        QString longer = line;
+        while (metrics.horizontalAdvance(longer) <= pq::Units(pq::kMessageBoxMaxWidth) + 10)
+            longer += QStringLiteral(" again");
+        for (const QString& text : {line, longer}) {
+            auto box = pq::MakeMessageBox(nullptr, QStringLiteral("There are unsaved changes.\n") + text, true);
+            box->show();
+            QApplication::processEvents();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            const double needed = metrics.horizontalAdvance(text);
+            if (text == line) {
+                EXPECT_GE(label->contentsRect().width() + 1, needed) << "whole";
+            } else {
+                EXPECT_LE(label->minimumWidth(), pq::Units(pq::kMessageBoxMaxWidth));
+                const QRect laid = metrics.boundingRect(QRectF(label->contentsRect()), Qt::TextWordWrap, text).toAlignedRect();
+                EXPECT_LE(laid.width(), label->contentsRect().width() + 1) << "wrapped within the box";
+            }
+        }
+    }
+    pq::SetInterfaceScale(saved);
+}
+
 TEST(MessageBox, AQuestionDefaultsToNo)
 {
     auto box = pq::MakeMessageBox(nullptr, QStringLiteral("Replace it?"), true);
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
     EXPECT_EQ(box->button(QMessageBox::Yes)->property("role").toString(), QStringLiteral("primary"));
     EXPECT_EQ(box->button(QMessageBox::No)->property("role").toString(), QStringLiteral("ghost"));
+}
+
+// The toolkit's captions are English; the boxes answer in the interface language.
+TEST(MessageBox, ButtonsSpeakTheInterfaceLanguage)
+{
+    const pq::LanguageLists lists;
+    const struct {
+        const char* code;
+        const char* yes;
+        const char* no;
+    } cases[] = {{"en", "Yes", "No"}, {"pl", "Tak", "Nie"}, {"fr", "Oui", "Non"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromLatin1(c.code);
+        pq::ClearTranslations();
+        pq::SetCurrentLanguage(code);
+        pq::BuildTranslations(lists.english, *lists.listOf(code));
+        pq::AddBuiltInTranslations(code);
+        auto question = pq::MakeMessageBox(nullptr, QStringLiteral("Replace it?"), true);
+        EXPECT_EQ(question->button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+        EXPECT_EQ(question->button(QMessageBox::No)->text(), QString::fromUtf8(c.no));
+        auto message = pq::MakeMessageBox(nullptr, QStringLiteral("Saved."), false);
+        EXPECT_EQ(message->button(QMessageBox::Ok)->text(), pq::Translate(QStringLiteral("OK")));
+    }
+    pq::ClearTranslations();
+    pq::SetCurrentLanguage(QStringLiteral("en"));
 }
 
 } // namespace

@@ -98,7 +98,16 @@ TEST_F(TextWindowLook, TypedTextAndThePromptAreReadableInBothThemes)
         // The prompt shows although the field has the focus.
         ASSERT_TRUE(field->hasFocus());
         // The prompt may be painted a few events after the focus arrives.
+        // The blinking text cursor stands out on its own: it is kept out
+        // of the look.
+        field->setReadOnly(true);
         EXPECT_TRUE(testloop::ProcessUntil([&] { return LookOf(field).contrast > 4.5; })) << theme;
+        // Without the focus the toolkit draws it, in the same grey.
+        field->clearFocus();
+        EXPECT_TRUE(testloop::ProcessUntil([&] { return !field->hasFocus() && LookOf(field).contrast > 4.5; }))
+            << theme;
+        field->setFocus();
+        field->setReadOnly(false);
         field->setText(QStringLiteral("Hello"));
         QApplication::processEvents();
         const Look typed = LookOf(field);

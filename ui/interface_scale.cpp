@@ -1,8 +1,10 @@
 #include "ui/interface_scale.h"
 
 #include "platform/numeric.h"
+#include "ui/theme_style.h"
 #include "ui/theme_walk.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLayout>
@@ -174,6 +176,13 @@ double InterfaceScale()
 void SetInterfaceScale(double scale)
 {
     gScale = scale > 0 ? scale : 1.0;
+    ApplyInterfaceFont();
+}
+
+void ApplyInterfaceFont()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setFont(InterfaceFont(Units(kInterfaceFontSize)));
 }
 
 int Units(double units)

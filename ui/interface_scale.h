@@ -15,7 +15,12 @@ namespace pq {
 double AppliedScale(double zoom);
 // Pixels per design unit of the main window and the script editor.
 double InterfaceScale();
+// Sets the scale, and the application's font to the interface font at it.
 void SetInterfaceScale(double scale);
+// Text of controls that set no font of their own: the interface font, in
+// design units, at the current scale.
+inline constexpr int kInterfaceFontSize = 13;
+void ApplyInterfaceFont();
 // Design units in pixels at the current scale, rounded half to even.
 int Units(double units);
 // Pixels in design units at the current scale.

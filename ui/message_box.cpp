@@ -3,11 +3,17 @@
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
+#include "ui/translate.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace pq {
 
@@ -20,10 +26,21 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
     box->setFont(InterfaceFont(Units(14)));
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setFont(InterfaceFont(Units(15)));
-        label->setMinimumWidth(Units(kMessageBoxWidth));
+        // Room for the longest line up to a width the box does not pass;
+        // only a longer line wraps.
+        const QFontMetricsF metrics(label->font());
+        double widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        label->setMinimumWidth(std::clamp(int(std::ceil(widest)) + 2, Units(kMessageBoxWidth), Units(kMessageBoxMaxWidth)));
         label->setWordWrap(true);
     }
     const QMessageBox::StandardButton primary = question ? QMessageBox::Yes : QMessageBox::Ok;
+    // The toolkit's own captions are English; the interface language's are used.
+    for (const auto& [which, caption] : {std::pair{QMessageBox::Yes, "Yes"}, std::pair{QMessageBox::No, "No"},
+                                         std::pair{QMessageBox::Ok, "OK"}})
+        if (QAbstractButton* button = box->button(which))
+            button->setText(Translate(QString::fromLatin1(caption)));
     for (QAbstractButton* button : box->buttons()) {
         const bool isPrimary = box->standardButton(button) == primary;
         button->setProperty("role", isPrimary ? "primary" : "ghost");

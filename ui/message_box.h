@@ -14,8 +14,10 @@ namespace pq {
 // on one line, and the default button drawn as the primary one.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text, bool question);
 
-// The box's least width in design units.
+// The text's least width in design units, and the width up to which a
+// line is kept whole.
 constexpr int kMessageBoxWidth = 380;
+constexpr int kMessageBoxMaxWidth = 640;
 
 // A question with the buttons Yes and No; true for Yes.
 bool AskYesNoBox(QWidget* parent, const QString& text);

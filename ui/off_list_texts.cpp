@@ -1,7 +1,8 @@
 // Texts shown by the interface that the language lists do not hold: the
 // edit menu of text fields, the script picker's prompt, the interface size
 // entry, the print window's PDF printer and its messages, why a loaded
-// brush sheet cannot be used and the script editor's question before edits go.
+// brush sheet cannot be used, the script editor's question before edits go
+// and the answers of a question box.
 #include "ui/off_list_texts.h"
 
 namespace pq {
@@ -10,6 +11,11 @@ namespace {
 // Each row: the English text, then zh, de, es, fr, it, ja, ko, nl, pl, pt,
 // ru, tr, uk.
 constexpr OffListText kTexts[] = {
+    // A question box's buttons.
+    {"Yes",
+     {"是", "Ja", "Sí", "Oui", "Sì", "はい", "예", "Ja", "Tak", "Sim", "Да", "Evet", "Так"}},
+    {"No",
+     {"否", "Nein", "No", "Non", "No", "いいえ", "아니요", "Nee", "Nie", "Não", "Нет", "Hayır", "Ні"}},
     {"Cut",
      {"剪切", "Ausschneiden", "Cortar", "Couper", "Taglia", "切り取り", "잘라내기", "Knippen", "Wytnij", "Cortar",
       "Вырезать", "Kes", "Вирізати"}},

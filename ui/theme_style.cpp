@@ -91,6 +91,18 @@ QFont InterfaceFont(int pixelSize, QFont::Weight weight)
     return font;
 }
 
+QString SpinBoxArrowsStyle()
+{
+    return QStringLiteral(
+        "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { background: transparent; border: none;"
+        " border-radius: 3px; width: 14px; }"
+        "QAbstractSpinBox::up-button { subcontrol-position: top right; margin: 3px 3px 0px 0px; }"
+        "QAbstractSpinBox::down-button { subcontrol-position: bottom right; margin: 0px 3px 3px 0px; }"
+        "QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: #374151; }"
+        "QAbstractSpinBox::up-arrow { image: url(:/spin_arrows/up.svg); width: 8px; height: 5px; }"
+        "QAbstractSpinBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 8px; height: 5px; }");
+}
+
 QString CssColor(const QColor& color)
 {
     if (color.alpha() == 255)

@@ -55,6 +55,10 @@ QString MainStyleSheet(const UiPalette& palette);
 // "VORLUNE_LIGHT"; any other name throws std::runtime_error.
 QString ThemeStyleSheet(const QString& resourceName);
 
+// Rules for the up and down arrows of number boxes, to follow a sheet that
+// gives them a field of their own (the toolkit's arrows vanish there).
+QString SpinBoxArrowsStyle();
+
 // Colour as #rrggbb or rgba(...) text for style sheets.
 QString CssColor(const QColor& color);
 

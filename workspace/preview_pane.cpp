@@ -174,14 +174,18 @@ void PreviewPane::paintEvent(QPaintEvent*)
 
     // Only the current preview's progress: a superseded one's is dropped.
     const int percent = document_.shared->currentPreviewProgress();
-    if (percent > 0 && percent < 100) {
-        const QRectF pc = percentLabel->geometry();
-        const double radius = pc.height() / 2 + 10;
-        const QRectF ring(pc.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
-        // A backing inside the ring, so that the figure reads on any picture.
+    const bool ringShown = percent > 0 && percent < 100;
+    const QRectF pc = percentLabel->geometry();
+    const double radius = pc.height() / 2 + 10;
+    // A backing inside the ring, so that the figure reads on any picture;
+    // also under a figure whose run was superseded a moment ago.
+    if (ringShown || !percentLabel->isHidden()) {
         p.setPen(Qt::NoPen);
         p.setBrush(ThemedColor(QColor(0x11, 0x18, 0x27, 200)));
         p.drawEllipse(pc.center(), radius - 2, radius - 2);
+    }
+    if (ringShown) {
+        const QRectF ring(pc.center() - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
         QPen pen(palette.accentStrong, 3);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);

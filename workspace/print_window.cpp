@@ -29,6 +29,9 @@ namespace pq {
 namespace {
 
 const QColor kWindowFill = QColor::fromRgba(0xFF314158);
+// The settings' column: wide enough for the longest scaling mode's name
+// ("Best Fit" in Japanese) at every interface size.
+constexpr int kColumnWidth = 144;
 
 // A caption with the room up to the control beside or below it; a longer
 // translation is fitted by a smaller font when the window opens.
@@ -59,45 +62,47 @@ PrintWindow::PrintWindow(Document& document, const UserDialogs& dialogs, QWidget
     closeButton->move(width() - 26 - 8, 8);
 
     const int x = 14;
-    Caption(Translate(QStringLiteral("Printer")), this, x, 40, 104);
+    Caption(Translate(QStringLiteral("Printer")), this, x, 40, kColumnWidth - 26);
     setupButton = new IconButton(QStringLiteral("print"), this);
     setupButton->setObjectName(QStringLiteral("printerSetupButton"));
-    setupButton->setGeometry(x + 110, 36, 24, 24);
+    setupButton->setGeometry(x + kColumnWidth - 24, 36, 24, 24);
     setupButton->setIconPixelSize(16);
     printerBox = new QComboBox(this);
     printerBox->setObjectName(QStringLiteral("printerBox"));
-    printerBox->setGeometry(x, 64, 130, 26);
+    printerBox->setGeometry(x, 64, kColumnWidth, 26);
     printerBox->installEventFilter(this);
 
-    Caption(Translate(QStringLiteral("Landscape")), this, x, 102, 92);
+    Caption(Translate(QStringLiteral("Landscape")), this, x, 102, kColumnWidth - 42);
     orientationSwitch = new ToggleSwitch(this);
     orientationSwitch->setObjectName(QStringLiteral("orientationSwitch"));
-    orientationSwitch->setGeometry(x + 96, 102, 38, 18);
+    orientationSwitch->setGeometry(x + kColumnWidth - 38, 102, 38, 18);
     orientationSwitch->setChecked(document_.printLandscape);
 
-    Caption(Translate(QStringLiteral("Scaling")), this, x, 134, 130);
+    Caption(Translate(QStringLiteral("Scaling")), this, x, 134, kColumnWidth);
     scaleModeBox = new QComboBox(this);
     scaleModeBox->setObjectName(QStringLiteral("scaleModeBox"));
-    scaleModeBox->setGeometry(x, 156, 130, 26);
+    scaleModeBox->setGeometry(x, 156, kColumnWidth, 26);
 
-    Caption(Translate(QStringLiteral("Image DPI")), this, x, 194, 130);
+    Caption(Translate(QStringLiteral("Image DPI")), this, x, 194, kColumnWidth);
     imageDpiBox = new QSpinBox(this);
     imageDpiBox->setObjectName(QStringLiteral("imageDpiBox"));
-    imageDpiBox->setGeometry(x, 216, 130, 26);
+    imageDpiBox->setGeometry(x, 216, kColumnWidth, 26);
     imageDpiBox->setRange(10, 2400);
     imageDpiBox->setValue(300);
     imageDpiBox->setEnabled(false);
 
-    Caption(Translate(QStringLiteral("Margin (mm)")), this, x, 254, 130);
+    Caption(Translate(QStringLiteral("Margin (mm)")), this, x, 254, kColumnWidth);
     marginBox = new QSpinBox(this);
     marginBox->setObjectName(QStringLiteral("marginBox"));
-    marginBox->setGeometry(x, 276, 130, 26);
+    marginBox->setGeometry(x, 276, kColumnWidth, 26);
     marginBox->setRange(0, 100);
     marginBox->setValue(10);
 
     previewBox = new QWidget(this);
     previewBox->setObjectName(QStringLiteral("printPreview"));
-    previewBox->setGeometry(158, 34, 309, 323);
+    // The page's picture fills the rest, up to 13 units from the right.
+    const int previewLeft = x + kColumnWidth + 14;
+    previewBox->setGeometry(previewLeft, 34, width() - 13 - previewLeft, 323);
     previewBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     previewBox->installEventFilter(this);
 
@@ -113,7 +118,8 @@ PrintWindow::PrintWindow(Document& document, const UserDialogs& dialogs, QWidget
         "QComboBox, QSpinBox { background: #1F2937; color: #E5E7EB; border: 1px solid #374151;"
         " border-radius: 6px; padding: 2px 6px; }"
         "QComboBox:disabled, QSpinBox:disabled { color: #9CA3AF; }"
-        "QPushButton { background: #374151; color: #F3F4F6; border: none; border-radius: 8px; }"));
+        "QPushButton { background: #374151; color: #F3F4F6; border: none; border-radius: 8px; }")
+                  + SpinBoxArrowsStyle());
     SetAccentFill(printButton, 8);
 
     connect(closeButton, &QAbstractButton::clicked, this, &QWidget::hide);

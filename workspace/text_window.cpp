@@ -84,11 +84,25 @@ QString FieldStyle(QRgb textColor)
 
 // A centred line edit hides its prompt while it has the focus, and the
 // text field has it from the moment the window opens: this one shows it.
+// The prompt keeps its own grey: the style sheet would derive a faint one
+// from the translucent text colour each time it is applied.
 class PromptField : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLineEdit::changeEvent(event);
+        const QColor prompt = QColor::fromRgba(kPromptColor);
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            && palette().color(QPalette::PlaceholderText) != prompt) {
+            QPalette own = palette();
+            own.setColor(QPalette::PlaceholderText, prompt);
+            setPalette(own);
+        }
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QLineEdit::paintEvent(event);
@@ -102,12 +116,18 @@ protected:
     }
 };
 
+// The shadow switch in design units: it is drawn scaled to the size the
+// interface gives it.
+constexpr double kSwitchWidth = 40;
+constexpr double kSwitchHeight = 20;
+constexpr double kThumbSize = 18;
+
 } // namespace
 
 ShadowSwitch::ShadowSwitch(QWidget* parent) : QWidget(parent), slide_(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("shadowCheckBox"));
-    setFixedSize(40, 20);
+    setFixedSize(int(kSwitchWidth), int(kSwitchHeight));
     setCursor(Qt::PointingHandCursor);
     slide_->setDuration(50);
     connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -119,7 +139,7 @@ ShadowSwitch::ShadowSwitch(QWidget* parent) : QWidget(parent), slide_(new QVaria
 void ShadowSwitch::setOn(bool on, bool animate)
 {
     on_ = on;
-    const double target = on ? width() - 18 - 1 : 1;
+    const double target = on ? kSwitchWidth - kThumbSize - 1 : 1;
     slide_->stop();
     if (animate) {
         slide_->setStartValue(thumbX_);
@@ -135,11 +155,12 @@ void ShadowSwitch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(width() / kSwitchWidth, height() / kSwitchHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(on_ ? kTrackOn : kTrackOff));
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    p.drawRoundedRect(QRectF(0, 0, kSwitchWidth, kSwitchHeight), 10, 10);
     p.setBrush(on_ ? QColor(Qt::white) : QColor::fromRgba(kThumbOff));
-    p.drawEllipse(QRectF(thumbX_, 1, 18, 18));
+    p.drawEllipse(QRectF(thumbX_, 1, kThumbSize, kThumbSize));
 }
 
 void ShadowSwitch::mousePressEvent(QMouseEvent* event)
@@ -155,7 +176,7 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("textWindow"));
     setFixedSize(386, 436);
     setCursor(Qt::SizeAllCursor);
-    setStyleSheet(QString::fromLatin1(kWindowStyle));
+    setStyleSheet(QString::fromLatin1(kWindowStyle) + SpinBoxArrowsStyle());
 
     Caption("Add text", this, 20, 14, 17, QFont::DemiBold);
     close_ = new PanelCloseButton(this);
@@ -173,9 +194,6 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     fieldFont.setPixelSize(24);
     text_->setFont(fieldFont);
     MarkStyleBook(text_);
-    QPalette fieldPalette = text_->palette();
-    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPromptColor));
-    text_->setPalette(fieldPalette);
     setTextColor(0xBFFFFFFF);
     text_->installEventFilter(this);
     connect(text_, &QLineEdit::textChanged, this, &TextWindow::textEdited);

@@ -24,6 +24,7 @@ public:
     explicit ShadowSwitch(QWidget* parent);
     bool isOn() const { return on_; }
     void setOn(bool on, bool animate = true);
+    // The thumb's left edge in design units.
     double thumbX() const { return thumbX_; }
 
 signals:

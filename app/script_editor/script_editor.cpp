@@ -6,6 +6,7 @@
 #include "scripting/script_example.h"
 #include "scripting/script_parser.h"
 #include "ui/theme.h"
+#include "ui/theme_style.h"
 #include "ui/translate.h"
 #include "ui/widgets/neon_cube.h"
 
@@ -164,7 +165,10 @@ QWidget* ScriptEditor::buildBottomBar()
     auto* label = new QLabel(Translate(QStringLiteral("Script")), bar);
     label->setObjectName(QStringLiteral("LblScripts"));
     label->setStyleSheet(QStringLiteral("color: #AAAAAA;"));
-    label->setFixedWidth(87);
+    // Its own font keeps it at the interface size through a change of the
+    // theme's style sheets; a longer translation widens it.
+    label->setFont(InterfaceFont(13));
+    label->setMinimumWidth(87);
     scriptList_ = new QComboBox(bar);
     scriptList_->setObjectName(QStringLiteral("CboScripts"));
     scriptList_->setCursor(Qt::PointingHandCursor);

@@ -10,8 +10,12 @@ namespace pq {
 
 namespace {
 
+// Drawn in design units; the switch is as large as the interface size
+// makes it.
+constexpr qreal kWidth = 38;
+constexpr qreal kHeight = 18;
 constexpr qreal kOffX = 1;
-constexpr qreal kOnX = 38 - 18 - 1;
+constexpr qreal kOnX = kWidth - 18 - 1;
 
 } // namespace
 
@@ -20,7 +24,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(38, 18);
+    setFixedSize(int(kWidth), int(kHeight));
     slide_ = new QVariantAnimation(this);
     slide_->setDuration(50);
     slide_->setEasingCurve(QEasingCurve::Linear);
@@ -49,6 +53,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const UiPalette& palette = CurrentPalette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(width() / kWidth, height() / kHeight);
     if (!isEnabled())
         p.setOpacity(0.4);
     const bool on = isChecked();
@@ -57,7 +62,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
         thumbX_ = on ? kOnX : kOffX;
     p.setPen(Qt::NoPen);
     p.setBrush(on ? palette.accent : ThemedColor(QColor(255, 255, 255, 0x2E)));
-    p.drawRoundedRect(QRectF(0, 0, 38, 18), 8, 8);
+    p.drawRoundedRect(QRectF(0, 0, kWidth, kHeight), 8, 8);
     p.setBrush(on ? QColor(Qt::white) : QColor(0x80, 0x80, 0x80));
     p.drawEllipse(QRectF(thumbX_, 1, 18, 16));
 }
