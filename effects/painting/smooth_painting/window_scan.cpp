@@ -147,7 +147,7 @@ private:
 
     // Rows from..to - 1 on this thread, each column's minimum slid down
     // from one row to the next.
-    void alone(int from, int to)
+    __attribute__((target_clones("avx2", "default"))) void alone(int from, int to)
     {
         std::vector<int64_t> colKey(size_t(g_.width), kNoKey);
         const size_t height = size_t(g_.height);
@@ -218,7 +218,7 @@ private:
     // Whether row r ran to its end (false once another row failed). It
     // runs what the row before it allows, and when it has caught up sleeps
     // until that row is batch_ windows further, so that it wakes seldom.
-    bool followingRow(int r, int first)
+    __attribute__((target_clones("avx2", "default"))) bool followingRow(int r, int first)
     {
         thread_local std::vector<int64_t> colKey;
         colKey.resize(size_t(g_.width));
