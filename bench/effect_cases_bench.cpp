@@ -178,7 +178,7 @@ const gfx::Image& PhotoOfHeight(int height)
 
 void ScaleCases(benchmark::internal::Benchmark* b)
 {
-    for (const int number : {101, 300, 301, 302, 303, 304, 305, 306, 308, 500, 502, 503})
+    for (const int number : {101, 300, 301, 302, 303, 304, 305, 306, 307, 308, 500, 502, 503})
         for (const int height : {1440, 2880, 5760})
             b->Args({number, height});
 }

@@ -8,6 +8,7 @@
 #include "image_compare.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
+#include "platform/tick.h"
 
 #include <array>
 #include <new>
@@ -175,6 +176,47 @@ TEST_F(StochasticRuns, AHelperThatFailsEndsTheRunWithItsFailure)
     platform::SetPoolWorkerHookForTests({});
     platform::ConfigureDefaultThreadPool();
     EXPECT_TRUE(threw);
+}
+
+TEST_F(StochasticRuns, HelpersThatComeLateChangeNothing)
+{
+    // Pool threads that start long after the run (as on a busy machine) find
+    // the strokes tried without them, large ones on the grid and small ones
+    // on the canvas, and lay what is left: the picture of a run alone.
+    const gfx::Image photo = Photo(300, 220);
+    platform::ConfigureThreadPool(0, 0);
+    const gfx::Image alone = run(photo, {5, 40, 30, 50, 90});
+    platform::ConfigureThreadPool(3, 3);
+    platform::SetPoolWorkerHookForTests([] { platform::SleepMs(30); });
+    const gfx::Image late = run(photo, {5, 40, 30, 50, 90});
+    platform::SetPoolWorkerHookForTests({});
+    platform::ConfigureDefaultThreadPool();
+    EXPECT_TRUE(testimg::ImagesNear(alone, late, 0));
+}
+
+TEST_F(StochasticRuns, AReportAtEveryChanceLeavesThePictureAsItIs)
+{
+    // A clock that jumps makes every report check due: the run goes in many
+    // short stretches, its helpers sent home and called back each time.
+    const gfx::Image photo = Photo(260, 200);
+    platform::ConfigureThreadPool(0, 0);
+    const gfx::Image alone = run(photo, {5, 40, 30, 50, 90});
+    platform::ConfigureThreadPool(3, 3);
+    uint32_t now = 0;
+    platform::SetTickSource([&now] { return now += 1000; });
+    host->progressSeen.clear();
+    const gfx::Image reported = run(photo, {5, 40, 30, 50, 90});
+    bridge->pump();
+    const size_t shown = host->progressSeen.size();
+    const gfx::Image previewed = run(photo, {5, 40, 30, 50, 90}, true);
+    platform::SetTickSource({});
+    platform::ConfigureDefaultThreadPool();
+    EXPECT_TRUE(testimg::ImagesNear(alone, reported, 0));
+    EXPECT_GE(shown, 50u); // a picture every hundredth of the strokes
+    // A preview starts on white instead of the prepared canvas.
+    platform::ConfigureThreadPool(0, 0);
+    EXPECT_TRUE(testimg::ImagesNear(run(photo, {5, 40, 30, 50, 90}, true), previewed, 0));
+    platform::ConfigureDefaultThreadPool();
 }
 
 TEST_F(StochasticRuns, CopesWithVeryWidePictures)

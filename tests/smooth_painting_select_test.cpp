@@ -1,10 +1,14 @@
 // Smooth painting's stroke placement against a plain window-by-window scan.
 #include "effects/painting/smooth_painting/select.h"
 
+#include "platform/helped_or_alone.h"
 #include "platform/random.h"
+#include "platform/thread_pool.h"
+#include "platform/tick.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -94,4 +98,82 @@ TEST(SmoothSelection, EmptyTableGivesNoStrokes)
     std::vector<pq::SmoothStroke> strokes;
     pq::SelectSmoothStrokes(table, 30, 20, 17, strokes);
     EXPECT_TRUE(strokes.empty());
+}
+
+namespace {
+
+// The windows' scan on its own: every row of windows alone, or in a
+// wavefront on the pool (with a stretch alone now and then), must take the
+// keys the plain scan takes, in the same order.
+struct ScanCase {
+    int w, h, size;
+    uint32_t seed;
+    std::vector<pq::SmoothStroke> expected;
+
+    ScanCase(int width, int height, int brush, uint32_t s) : w(width), h(height), size(brush), seed(s)
+    {
+        std::vector<pq::Match> table = RandomTable(w, h, seed, 4);
+        expected = PlainSelection(table, w, h, size);
+    }
+
+    void expectScanAsPlain(bool helpedCheaper) const
+    {
+        std::vector<pq::Match> table = RandomTable(w, h, seed, 4);
+        // The last stretches' costs: the cheaper way runs, the other every
+        // eighth stretch.
+        platform::HelpedOrAlone pace;
+        pace.ran(true, helpedCheaper ? 1.0 : 9.0, 1);
+        pace.ran(false, helpedCheaper ? 9.0 : 1.0, 1);
+        std::vector<pq::SmoothStroke> got;
+        pq::SmoothScratch<int64_t> keys;
+        pq::SelectSmoothStrokes(table, w, h, size, got, keys, pace);
+        ASSERT_EQ(got.size(), expected.size()) << w << "x" << h << " size " << size;
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(got[i].x == expected[i].x && got[i].y == expected[i].y && got[i].score == expected[i].score)
+                << "stroke " << i;
+    }
+};
+
+} // namespace
+
+TEST(SmoothSelection, WavefrontRowsTakeWhatThePlainScanTakesOnAnyPool)
+{
+    // Ties everywhere, tall enough for ten stretches of rows, wide enough
+    // for rows to run side by side (and one too narrow); brush steps of 1
+    // and 2.
+    const ScanCase cases[] = {{1200, 600, 17, 5}, {2300, 620, 25, 6}, {500, 300, 17, 7}};
+    for (const int workers : {0, 1, 3, 7}) {
+        platform::ConfigureThreadPool(workers, workers);
+        for (const bool helpedCheaper : {true, false})
+            for (const ScanCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << workers << " workers, size " << c.size << ", helped " << helpedCheaper);
+                c.expectScanAsPlain(helpedCheaper);
+            }
+    }
+    platform::ConfigureDefaultThreadPool();
+}
+
+TEST(SmoothSelection, HelpersThatFailOrComeLateNeverHoldTheScanUp)
+{
+    // Pool threads that fail before they start end the scan with their
+    // failure; ones that come late find rows left or none. Either way the
+    // scan ends, and what it took is right.
+    const ScanCase c(1200, 300, 17, 3);
+    platform::ConfigureThreadPool(3, 3);
+    for (const bool failing : {true, false}) {
+        platform::SetPoolWorkerHookForTests([failing] {
+            if (failing)
+                throw std::bad_alloc();
+            platform::SleepMs(20);
+        });
+        bool threw = false;
+        try {
+            c.expectScanAsPlain(true);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, failing);
+    }
+    platform::SetPoolWorkerHookForTests({});
+    platform::ConfigureDefaultThreadPool();
 }

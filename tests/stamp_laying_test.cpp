@@ -3,6 +3,7 @@
 // or eight columns at a time) lays a pixel.
 
 #include "effects/shared/brush_stamps.h"
+#include "effects/shared/stamp_plan.h"
 #include "platform/random.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,54 @@ TEST(StampLaying, RightAnglesAndHalfTexelScalesMatchTheTwoStepLaying)
                 ASSERT_TRUE(LaysAsDrawnAndCommitted(stamp, side, QRect(0, 0, side, side), at))
                     << "angle " << angle << " size " << size << " at " << at.x() << "," << at.y();
             }
+}
+
+// The canvas's pixels on every step-th row and column.
+std::vector<Pixel> GridOf(const gfx::Surface& canvas, int step)
+{
+    std::vector<Pixel> grid;
+    for (int y = 0; y < canvas.height(); y += step)
+        for (int x = 0; x < canvas.width(); x += step)
+            grid.push_back(canvas.row(y)[x]);
+    return grid;
+}
+
+TEST(StampLaying, GridsTakeTheCanvasBytesOfTheirPixels)
+{
+    // Stamps of every sampling laid over a grid of the canvas, stamp after
+    // stamp, with the wide rows and without: the grid holds what laying on
+    // the canvas leaves at its pixels, up to the canvas's edges.
+    const std::vector<pq::StampCell> cells = {NoiseCell(250, 250, 4), NoiseCell(37, 11, 6), StrokeCell(120)};
+    constexpr int kWidth = 173, kHeight = 131;
+    platform::Random rng(17);
+    for (const bool wide : {true, false}) {
+        pq::SetWideLinearRows(wide);
+        for (int step = 1; step <= 6; ++step) {
+            gfx::Surface canvas = VariedCanvas(kWidth, kHeight);
+            std::vector<Pixel> grid = GridOf(canvas, step);
+            const int gridStride = (kWidth + step - 1) / step;
+            for (int i = 0; i < 60; ++i) {
+                pq::Stamp stamp;
+                stamp.cell = &cells[size_t(i) % cells.size()];
+                stamp.sampling = i % 7 == 3 ? pq::StampSampling::Cubic
+                                 : i % 7 == 5 ? pq::StampSampling::Nearest
+                                              : pq::StampSampling::Linear;
+                stamp.angle = (rng.randomReal() - 0.5) * 14.0;
+                stamp.width = stamp.height = 2.0 + rng.randomReal() * 120.0;
+                stamp.opacity = float(0.05 + rng.randomReal());
+                stamp.colour = Premul(rng.random(256), rng.random(256), rng.random(256), i % 4 == 0 ? 255 : 40);
+                stamp.trimToInk = i % 2 == 0;
+                const int side = 2 * int(stamp.width) + 9;
+                const int reach = rng.random(side / 2 + 2);
+                const QRect clip(side / 2 - reach, side / 2 - reach - 1, 2 * reach + 3, 2 * reach + 2);
+                const QPoint at(rng.random(220) - 25, rng.random(180) - 25);
+                pq::DrawStampOver(stamp, side, clip, canvas, at.x(), at.y());
+                pq::DrawStampOverGrid(stamp, side, clip, grid.data(), gridStride, canvas.size(), step, at.x(), at.y());
+                ASSERT_EQ(grid, GridOf(canvas, step)) << "wide " << wide << " step " << step << " stamp " << i;
+            }
+        }
+    }
+    pq::SetWideLinearRows(true);
 }
 
 TEST(StampLaying, InkBlocksTellBlankRectanglesFromInkedOnes)

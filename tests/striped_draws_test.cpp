@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -136,6 +138,71 @@ TEST(StripedDraws, AHelperThatFailsStopsEveryWaitAtOnce)
     EXPECT_FALSE(draws.await(QRect(0, 0, kWidth, kHeight)));
     EXPECT_FALSE(draws.awaitAll());
     EXPECT_EQ(draws.reserve(), -1);
+}
+
+TEST(StripedDraws, AHelperHeldUpInATileHoldsUpOnlyThatTile)
+{
+    // A helper stops in the middle of a tile's stroke (as one that lost its
+    // processor would): the run's thread lays and waits for the other tile
+    // on its own; the held tile's strokes follow once the helper goes on,
+    // in order.
+    constexpr int kTileWidth = 16, kWidth = 2 * kTileWidth, kHeight = kStripe;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, released = false;
+    const std::thread::id runThread = std::this_thread::get_id();
+    std::vector<std::vector<int>> laid(kWidth); // per column, the strokes laid over it
+    pq::StripedDraws draws(
+        kWidth, kHeight,
+        [&](int64_t n, const QRect& clip) {
+            if (std::this_thread::get_id() != runThread && clip.left() < kTileWidth) {
+                std::unique_lock lock(mutex);
+                if (!holding) {
+                    holding = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return released; });
+                }
+            }
+            for (int x = clip.left(); x <= clip.right(); ++x)
+                laid[size_t(x)].push_back(int(n));
+        },
+        kTileWidth);
+    std::vector<std::thread> helpers;
+    const JoinAll joinAll{draws, helpers};
+    const QRect left(0, 0, kTileWidth, kHeight), right(kTileWidth, 0, kTileWidth, kHeight);
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(draws.reserve(), n);
+        draws.push(left);
+    }
+    helpers.emplace_back([&] { draws.serve(); });
+    for (int n = 3; n < pq::StripedDraws::kWakeEvery; ++n) {
+        ASSERT_EQ(draws.reserve(), n);
+        draws.push(left); // wakes the helper
+    }
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    constexpr int kRight = 200;
+    for (int n = 0; n < kRight; ++n) {
+        ASSERT_GE(draws.reserve(), 0);
+        draws.push(right);
+        if (n % 17 == 0) {
+            ASSERT_TRUE(draws.await(right));
+        }
+    }
+    ASSERT_TRUE(draws.await(right));
+    EXPECT_EQ(laid[size_t(kTileWidth)].size(), size_t(kRight));
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(draws.awaitAll());
+    std::vector<int> first(pq::StripedDraws::kWakeEvery);
+    for (int n = 0; n < pq::StripedDraws::kWakeEvery; ++n)
+        first[size_t(n)] = n;
+    EXPECT_EQ(laid[0], first);
 }
 
 TEST(StripedDraws, TheRunsThreadLaysEverythingWhenNoHelperComes)

@@ -10,6 +10,7 @@
 //                   mipmapped bilinear or Mitchell cubic; clipped, sampled)
 //   stamp_pixels.h  PixelError, StampOver, WindowOnCanvas, CommitStamp,
 //                   DrawStampOver (draw and commit in one pass),
+//                   DrawStampOverGrid (the same on every step-th pixel),
 //                   ApplyImpastoRelief
 //   gradient_map.h  GradientMap, BuildGradientMap
 //

@@ -220,6 +220,38 @@ void LayRow(const DrawPlan& plan, gfx::Pixel* d, int v, int lo, int hi)
     }
 }
 
+// The rows of area the rectangle (and its ink) can reach, top..bottom:
+// their dy is sinA lx + cosA ly for a point of it, give or take two rows.
+// False when there are none.
+bool ReachedRows(const DrawPlan& plan, const QRect& area, int& top, int& bottom)
+{
+    const double x0 = std::max(-(plan.halfW + 0.5), plan.inkX0), x1 = std::min(plan.halfW + 0.5, plan.inkX1);
+    const double y0 = std::max(-(plan.halfH + 0.5), plan.inkY0), y1 = std::min(plan.halfH + 0.5, plan.inkY1);
+    const double dyLow = std::min(plan.sinA * x0, plan.sinA * x1) + std::min(plan.cosA * y0, plan.cosA * y1);
+    const double dyHigh = std::max(plan.sinA * x0, plan.sinA * x1) + std::max(plan.cosA * y0, plan.cosA * y1);
+    top = std::max(area.top(), int(std::max(-1e9, std::floor(dyLow - 2.0 + plan.centre - 0.5))));
+    bottom = std::min(area.bottom(), int(std::min(1e9, std::ceil(dyHigh + 2.0 + plan.centre - 0.5))));
+    return top <= bottom;
+}
+
+// Lays the stamp's pixels of row v at columns lo, lo + step, ... up to hi
+// over a grid row holding one canvas pixel per step columns, stamp column u
+// at grid[(shift + u) / step].
+template <StampSampling Kind>
+void LayGridRow(const DrawPlan& plan, gfx::Pixel* grid, int shift, int v, int lo, int hi, int step)
+{
+    if constexpr (Kind == StampSampling::Linear)
+        lo = LayLinearGridRowWide(plan, grid, shift, v, lo, hi, step);
+    const double dy = v + 0.5 - plan.centre;
+    for (int u = lo; u <= hi; u += step) {
+        const gfx::Pixel t = StampPixel<Kind>(plan, u, dy);
+        if (t >> 24) {
+            gfx::Pixel& d = grid[(shift + u) / step];
+            d = StampOver(t, d);
+        }
+    }
+}
+
 // Works out what every row of a draw needs; false when nothing can be
 // drawn (a cell with no ink and trimming asked).
 bool MakePlan(const Stamp& stamp, int centre, DrawPlan& plan)
@@ -456,15 +488,8 @@ void DrawStampOver(const Stamp& stamp, int side, const QRect& clip, gfx::Pixel* 
     DrawPlan plan;
     if (area.isEmpty() || !MakePlan(stamp, c, plan))
         return;
-    // Only rows the rectangle (and its ink) can reach have a span: their dy
-    // is sinA lx + cosA ly for a point of it, give or take two rows.
-    const double x0 = std::max(-(plan.halfW + 0.5), plan.inkX0), x1 = std::min(plan.halfW + 0.5, plan.inkX1);
-    const double y0 = std::max(-(plan.halfH + 0.5), plan.inkY0), y1 = std::min(plan.halfH + 0.5, plan.inkY1);
-    const double dyLow = std::min(plan.sinA * x0, plan.sinA * x1) + std::min(plan.cosA * y0, plan.cosA * y1);
-    const double dyHigh = std::max(plan.sinA * x0, plan.sinA * x1) + std::max(plan.cosA * y0, plan.cosA * y1);
-    const int top = std::max(area.top(), int(std::max(-1e9, std::floor(dyLow - 2.0 + plan.centre - 0.5))));
-    const int bottom = std::min(area.bottom(), int(std::min(1e9, std::ceil(dyHigh + 2.0 + plan.centre - 0.5))));
-    if (top > bottom)
+    int top, bottom;
+    if (!ReachedRows(plan, area, top, bottom))
         return;
     auto layRows = [&](int from, int to) {
         for (int v = from; v < to; ++v) {
@@ -497,6 +522,37 @@ void DrawStampOver(const Stamp& stamp, int side, const QRect& clip, gfx::Pixel* 
         layRows(top, bottom + 1);
     else
         platform::ParallelForRange(top, bottom + 1, std::max(4, rows / 16), layRows);
+}
+
+void DrawStampOverGrid(const Stamp& stamp, int side, const QRect& clip, gfx::Pixel* grid, qsizetype gridStride,
+                       QSize size, int step, int x, int y)
+{
+    step = std::max(step, 1);
+    const int c = side / 2;
+    const QRect area =
+        WindowOnCanvas(clip.intersected(QRect(0, 0, side, side)), c, x, y, size.width(), size.height());
+    DrawPlan plan;
+    int top, bottom;
+    if (area.isEmpty() || !MakePlan(stamp, c, plan) || !ReachedRows(plan, area, top, bottom))
+        return;
+    // Stamp pixel (u, v) lands on canvas pixel (u + shiftX, v + shiftY),
+    // never left of or above the canvas inside area.
+    const int shiftX = x - c, shiftY = y - c;
+    for (int v = top + (step - (top + shiftY) % step) % step; v <= bottom; v += step) {
+        int lo, hi;
+        RowSpan(plan, v, lo, hi);
+        lo = std::max(lo, area.left());
+        hi = std::min(hi, area.right());
+        lo += (step - (lo + shiftX) % step) % step;
+        if (lo > hi)
+            continue;
+        gfx::Pixel* row = grid + qsizetype((v + shiftY) / step) * gridStride;
+        switch (stamp.sampling) {
+        case StampSampling::Nearest: LayGridRow<StampSampling::Nearest>(plan, row, shiftX, v, lo, hi, step); break;
+        case StampSampling::Cubic: LayGridRow<StampSampling::Cubic>(plan, row, shiftX, v, lo, hi, step); break;
+        default: LayGridRow<StampSampling::Linear>(plan, row, shiftX, v, lo, hi, step); break;
+        }
+    }
 }
 
 } // namespace pq

@@ -60,6 +60,13 @@ __attribute__((target("avx2"))) int DrawLinearRowAvx2(const DrawPlan& plan, gfx:
     return LinearRowAvx2(plan, v, lo, hi, step, sink);
 }
 
+__attribute__((target("avx2"))) int LayLinearGridRowAvx2(const DrawPlan& plan, gfx::Pixel* grid, int shift, int v, int lo,
+                                                         int hi, int step)
+{
+    wide::GridLaySink sink{grid, shift};
+    return LinearRowAvx2(plan, v, lo, hi, step, sink);
+}
+
 __attribute__((target("avx2"))) int ScoreLinearRowAvx2(const DrawPlan& plan, int v, int lo, int hi, int step,
                                                        const gfx::Pixel* s, const gfx::Pixel* d, StampScore& score)
 {
@@ -80,6 +87,11 @@ bool UseWide(int lo, int hi, int step)
 int DrawLinearRowWide(const DrawPlan& plan, gfx::Pixel* out, int v, int lo, int hi, int step)
 {
     return UseWide(lo, hi, step) ? DrawLinearRowAvx2(plan, out, v, lo, hi, step) : lo;
+}
+
+int LayLinearGridRowWide(const DrawPlan& plan, gfx::Pixel* grid, int shift, int v, int lo, int hi, int step)
+{
+    return UseWide(lo, hi, step) ? LayLinearGridRowAvx2(plan, grid, shift, v, lo, hi, step) : lo;
 }
 
 int ScoreLinearRowWide(const DrawPlan& plan, int v, int lo, int hi, int step, const gfx::Pixel* s, const gfx::Pixel* d,

@@ -60,6 +60,13 @@ void DrawStampOver(const Stamp& stamp, int side, const QRect& clip, gfx::Surface
 void DrawStampOver(const Stamp& stamp, int side, const QRect& clip, gfx::Pixel* canvas, qsizetype stride, QSize size,
                    int x, int y);
 
+// DrawStampOver onto a grid that holds one pixel of a `size` canvas per
+// step-th row and column: canvas pixel (gx step, gy step) is grid[gy
+// gridStride + gx]. Those pixels get the bytes DrawStampOver gives them on
+// the canvas; the call is made on the calling thread alone.
+void DrawStampOverGrid(const Stamp& stamp, int side, const QRect& clip, gfx::Pixel* grid, qsizetype gridStride,
+                       QSize size, int step, int x, int y);
+
 // The impasto relief: lightens and darkens the colours of the stamp's
 // pixels in `window` (with alpha above 5) by the slope of its alpha, fading
 // towards the Manhattan distance R = max(size div 2 + size div 4, 1) from

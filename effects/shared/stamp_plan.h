@@ -61,6 +61,10 @@ void SetWideCubicRows(bool on);
 int DrawLinearRowWide(const DrawPlan& plan, gfx::Pixel* out, int v, int lo, int hi, int step);
 int ScoreLinearRowWide(const DrawPlan& plan, int v, int lo, int hi, int step, const gfx::Pixel* s, const gfx::Pixel* d,
                        StampScore& score);
+// Lays the same pixels over a grid row that holds one canvas pixel per step
+// columns, stamp column u at grid[(shift + u) / step]; returns the first
+// column it left to the plain loop.
+int LayLinearGridRowWide(const DrawPlan& plan, gfx::Pixel* grid, int shift, int v, int lo, int hi, int step);
 void SetWideLinearRows(bool on);
 
 } // namespace pq

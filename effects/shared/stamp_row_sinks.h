@@ -32,6 +32,24 @@ struct StoreSink {
     }
 };
 
+// A grid row holding one canvas pixel per step columns: stamp column u
+// lies at grid[(shift + u) / step], and the block's columns lie side by
+// side there. Lays the pixels over it as StampOver does; a pixel with no
+// alpha leaves its grid pixel alone.
+struct GridLaySink {
+    gfx::Pixel* grid;
+    int shift;
+
+    __attribute__((target("avx2"), always_inline)) void operator()(int u, int step, __m256i, __m256i live, int,
+                                                                   __m256i pixel)
+    {
+        int* at = reinterpret_cast<int*>(grid + (shift + u) / step);
+        const __m256i canvas = _mm256_maskload_epi32(at, live);
+        const __m256i blank = _mm256_cmpeq_epi32(_mm256_srli_epi32(pixel, 24), _mm256_setzero_si256());
+        _mm256_maskstore_epi32(at, live, _mm256_blendv_epi8(OverOf(pixel, canvas), canvas, blank));
+    }
+};
+
 // Source row s and canvas row d, indexed by stamp column. Lane sums of one
 // row stay far below 2^31 (at most 1275 a column).
 struct ScoreSink {

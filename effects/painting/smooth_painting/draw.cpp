@@ -54,7 +54,36 @@ __attribute__((target("avx2"))) void DrawAvx2(const SmoothDrawn& s, const Smooth
     }
 }
 
+__attribute__((target("avx2"))) size_t FindTopsWithinAvx2(const int32_t* tops, size_t count, int lo, int hi,
+                                                           uint32_t* out)
+{
+    const __m256i low = _mm256_set1_epi32(lo), high = _mm256_set1_epi32(hi);
+    size_t n = 0, i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tops + i));
+        const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(t, low), _mm256_cmpgt_epi32(high, t));
+        for (unsigned bits = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in))); bits != 0; bits &= bits - 1)
+            out[n++] = uint32_t(i) + uint32_t(__builtin_ctz(bits));
+    }
+    for (; i < count; ++i)
+        if (tops[i] > lo && tops[i] < hi)
+            out[n++] = uint32_t(i);
+    return n;
+}
+
 } // namespace
+
+size_t FindTopsWithin(const int32_t* tops, size_t count, int lo, int hi, uint32_t* out)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return FindTopsWithinAvx2(tops, count, lo, hi, out);
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (tops[i] > lo && tops[i] < hi)
+            out[n++] = uint32_t(i);
+    return n;
+}
 
 SmoothStrokeInk MakeSmoothStrokeInk(const SmoothBrush& brush)
 {

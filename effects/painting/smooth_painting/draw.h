@@ -39,6 +39,10 @@ struct SmoothStrokeInk {
 };
 SmoothStrokeInk MakeSmoothStrokeInk(const SmoothBrush& brush);
 
+// The indices i < count with lo < tops[i] < hi, in increasing order, written
+// to `out` (room for count); returns how many. Eight at a time on AVX2.
+size_t FindTopsWithin(const int32_t* tops, size_t count, int lo, int hi, uint32_t* out);
+
 // Draws the stroke on rows top..bottom - 1 of the canvas at `base` (width
 // pixels a row, `stride` apart), clipped to its columns. Eight pixels at a
 // time on AVX2 where the blocks lie on the canvas, else DrawSmoothStrokePlain.

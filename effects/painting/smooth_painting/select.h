@@ -5,6 +5,7 @@
 
 #include "effects/painting/smooth_painting/match.h"
 #include "effects/painting/smooth_painting/scratch.h"
+#include "platform/helped_or_alone.h"
 
 #include <cstdint>
 #include <span>
@@ -25,14 +26,19 @@ struct SmoothStroke {
 // becomes kNoScore. A pixel with alpha 4 or less is passed over but kept.
 // `strokes` is cleared and filled in grid order.
 void SelectSmoothStrokes(std::span<Match> table, int w, int h, int brushSize, std::vector<SmoothStroke>& strokes);
-// The same with the scratch space (one key per pixel) kept by the caller.
+// The same with the scratch space (one key per pixel) kept by the caller,
+// and with how the windows' scan ran so far (window_scan.h).
 void SelectSmoothStrokes(std::span<Match> table, int w, int h, int brushSize, std::vector<SmoothStroke>& strokes,
                          SmoothScratch<int64_t>& keys);
+void SelectSmoothStrokes(std::span<Match> table, int w, int h, int brushSize, std::vector<SmoothStroke>& strokes,
+                         SmoothScratch<int64_t>& keys, platform::HelpedOrAlone& pace);
 
 // The order strokes are drawn in: highest score first, grid order (index)
 // on ties; what a stable sort by descending score gives. `keys` is scratch
 // space kept between calls.
 void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order,
                        SmoothScratch<uint64_t>& keys);
+// The same with room for 2 strokes.size() keys given by the caller.
+void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order, uint64_t* scratch);
 
 } // namespace pq

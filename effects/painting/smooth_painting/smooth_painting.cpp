@@ -2,7 +2,8 @@
 // (match: oriented brushes, contrast map, per-pixel match, blank fill,
 // speck removal); the brush sums and errors (fit, each orientation fitted
 // at eight neighbouring pixels at once by lanes); the window scan that
-// picks where strokes go and in which order (select); the stroke blend
+// picks where strokes go and in which order (select, its serial scan run by
+// rows of windows in a wavefront by window_scan); the stroke blend
 // (blend.h), laid eight pixels at a time (draw). scratch.h is the space a
 // run keeps from pass to pass. The wide
 // paths sit in files of their own so each is tested against the plain
@@ -19,11 +20,14 @@
 #include "effects/shared/snapshot_buffers.h"
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_api.h"
+#include "platform/helped_or_alone.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
 #include "platform/tick.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
 #include <vector>
 
 namespace pq {
@@ -70,8 +74,11 @@ public:
             RemoveBrightSpecks(dest_);
             done_ += 10;
             progress(percent());
-            if (it < s_.iterations)
+            if (it < s_.iterations) {
                 work = dest_.snapshot();
+                if (work.isNull())
+                    throw std::bad_alloc(); // the run tells it as the memory message
+            }
         }
         if (!preview_)
             display(true);
@@ -147,7 +154,7 @@ private:
         CheckCancellation();
         const auto select = [&](size_t i) {
             SelectSmoothStrokes({tables_[i].data(), cells}, work.width(), work.height(), s_.brushSize, strokes_[i],
-                                selectKeys_[i]);
+                                selectKeys_[i], scanPace_[i]);
         };
         if (pass == 2 && kept) {
             platform::ParallelFor(0, 3, [&](int i) { select(size_t(i)); });
@@ -158,7 +165,9 @@ private:
         done_ += 20;
         progress(percent());
         // Worst first; equal scores keep their grid order.
-        SmoothStrokeOrder(strokes, order_, keys_);
+        // The select keys are spent: the order's keys go where they were.
+        static_assert(sizeof(int64_t) == sizeof(uint64_t));
+        SmoothStrokeOrder(strokes, order_, reinterpret_cast<uint64_t*>(selectKeys_[slot].reserve(2 * strokes.size())));
         done_ += 8;
         progress(percent());
         // The best 95 % are drawn: strokes order[skip, size).
@@ -166,17 +175,19 @@ private:
         const size_t count = strokes.size() - skip;
         const uint32_t* order = order_.data() + skip;
         SmoothDrawn* drawn = drawn_.reserve(count);
+        int32_t* tops = tops_.reserve(count);
         // Bands of rows are drawn in parallel, each going through the strokes
         // in order and drawing those that reach it, so every pixel sees the
-        // same sequence. The strokes go in tenths between progress reports,
-        // a tenth no less than kDrawChunk: a small picture draws a pass in
-        // one go.
+        // same sequence; a band picks its strokes by their tops, kept apart
+        // so that it reads little more than its own. The strokes go in
+        // tenths between progress reports, a tenth no less than kDrawChunk:
+        // a small picture draws a pass in one go.
         const int every = std::max(kDrawChunk, int(count) / 10);
         // Two bands a thread or more, so that they share out evenly.
         const int threads = platform::ThreadPoolWorkerCount() + 1;
         const int bandRows = std::max(kMinBandRows, (dest_.height() + 2 * threads - 1) / (2 * threads));
         const int bandCount = (dest_.height() + bandRows - 1) / bandRows;
-        layOut(strokes.data(), order, drawn, count);
+        layOut(strokes.data(), order, drawn, tops, count);
         const ptrdiff_t stride = ptrdiff_t(dest_.stride() / qsizetype(sizeof(gfx::Pixel)));
         const int width = dest_.width(), height = dest_.height();
         for (size_t from = 0; from < count; from += size_t(every)) {
@@ -185,11 +196,16 @@ private:
             gfx::Pixel* canvas = dest_.row(0);
             platform::ParallelFor(0, bandCount, [&](int b) {
                 const int top = b * bandRows, bottom = std::min(height, top + bandRows);
-                for (size_t i = from; i < to; ++i) {
-                    const SmoothDrawn& stroke = drawn[i];
-                    const SmoothStrokeInk& tip = ink_[size_t(stroke.brush)];
-                    if (stroke.y < bottom && stroke.y + tip.size > top)
-                        DrawSmoothStroke(stroke, tip, canvas, stride, width, top, bottom);
+                std::array<uint32_t, kPickBlock> picked;
+                for (size_t block = from; block < to; block += kPickBlock) {
+                    // Every brush is S x S: a stroke reaches the band when its
+                    // top lies in (top - S, bottom).
+                    const size_t n = FindTopsWithin(tops + block, std::min(to - block, kPickBlock),
+                                                    top - s_.brushSize, bottom, picked.data());
+                    for (size_t k = 0; k < n; ++k) {
+                        const SmoothDrawn& stroke = drawn[block + picked[k]];
+                        DrawSmoothStroke(stroke, ink_[size_t(stroke.brush)], canvas, stride, width, top, bottom);
+                    }
                 }
             });
             if (to % size_t(every) == 0) {
@@ -202,9 +218,10 @@ private:
         display(true);
     }
 
-    // The strokes in drawing order, drawn[i] from strokes[order[i]], laid
-    // out by slices in parallel.
-    static void layOut(const SmoothStroke* strokes, const uint32_t* order, SmoothDrawn* drawn, size_t count)
+    // The strokes in drawing order, drawn[i] from strokes[order[i]] and
+    // tops[i] its top row, laid out by slices in parallel.
+    static void layOut(const SmoothStroke* strokes, const uint32_t* order, SmoothDrawn* drawn, int32_t* tops,
+                       size_t count)
     {
         constexpr int kSlices = 64;
         platform::ParallelFor(0, kSlices, [&](int p) {
@@ -212,6 +229,7 @@ private:
             for (size_t i = count * size_t(p) / kSlices; i < end; ++i) {
                 const SmoothStroke& stroke = strokes[order[i]];
                 drawn[i] = {stroke.x, stroke.y, stroke.colour, stroke.brush};
+                tops[i] = stroke.y;
             }
         });
     }
@@ -224,15 +242,17 @@ private:
     const uint32_t seed_;
     static constexpr int kMinBandRows = 16;
     static constexpr int kDrawChunk = 1 << 20;
+    static constexpr size_t kPickBlock = 4096; // strokes a band looks at in one go
     SmoothRowSums sums_;
     std::vector<uint8_t> contrast_;
     SmoothScratch<Match> tables_[3]; // pass 1 and 2, 3, 4
     static constexpr size_t kKeptTableBytes = size_t(64) << 20;
     std::vector<SmoothStroke> strokes_[3]; // as the tables
     std::vector<uint32_t> order_;
-    SmoothScratch<uint64_t> keys_;
     SmoothScratch<int64_t> selectKeys_[3];
+    platform::HelpedOrAlone scanPace_[3]; // how each slot's window scans ran
     SmoothScratch<SmoothDrawn> drawn_;
+    SmoothScratch<int32_t> tops_; // of drawn_
     std::vector<SmoothStrokeInk> ink_; // the brushes'
     SnapshotBuffers shots_;
     double done_ = 0.0;

@@ -45,18 +45,18 @@ __attribute__((target("avx2"))) WideTry MakeWideTry(const MarkWeights& mark, int
     return t;
 }
 
-// The gain of the row's columns first, first + step, ... up to last, added
-// to the lanes of `gain`.
+// The gain of `count` samples of a row, from the sample at photoRow[0] and
+// canvasRow[0] (column first) on, added to the lanes of `gain`.
 __attribute__((target("avx2"), always_inline)) inline __m256i AddRowGainAvx2(const WideTry& t, const gfx::Pixel* photoRow,
                                                                            const gfx::Pixel* canvasRow, int x, int dy,
-                                                                           double sn, double cs, int first, int last,
+                                                                           double sn, double cs, int first, int count,
                                                                            __m256i gain)
 {
-    const int count = (last - first) / t.step + 1;
     const __m256d dySn = _mm256_set1_pd(dy * sn), dyCs = _mm256_set1_pd(dy * cs);
     const __m256i zero = _mm256_setzero_si256(), byteMax = _mm256_set1_epi32(255);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lastColumn = _mm256_set1_epi32(last);
+    const int* const photoAt = reinterpret_cast<const int*>(photoRow);
+    const int* const canvasAt = reinterpret_cast<const int*>(canvasRow);
     for (int i = 0; i < count; i += 8) {
         const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(first + i * t.step), t.steps);
         const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
@@ -83,9 +83,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i AddRowGainAvx2(con
         __m256i k =
             _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.weights), texel, 1), byteMax);
         k = _mm256_and_si256(k, inside);
-        const __m256i column = _mm256_min_epi32(px, lastColumn);
-        const __m256i photo = _mm256_i32gather_epi32(reinterpret_cast<const int*>(photoRow), column, 4);
-        const __m256i canvas = _mm256_i32gather_epi32(reinterpret_cast<const int*>(canvasRow), column, 4);
+        // The samples lie side by side.
+        const __m256i photo = _mm256_maskload_epi32(photoAt + i, live);
+        const __m256i canvas = _mm256_maskload_epi32(canvasAt + i, live);
         if (t.transparent)
             k = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(10), _mm256_srli_epi32(photo, 24)), k);
         const __m256i rest = _mm256_sub_epi32(byteMax, k);
@@ -121,8 +121,8 @@ __attribute__((target("avx2"))) int64_t LaneSum(__m256i gain)
 __attribute__((target("avx2"))) int64_t SampleRowGainAvx2(const SampleRow& r)
 {
     const WideTry t = MakeWideTry(*r.mark, r.side, r.step, r.cs, r.sn, r.scale, r.colour, r.transparent);
-    return LaneSum(AddRowGainAvx2(t, r.photo, r.canvas, r.x, r.dy, r.sn, r.cs, r.first, r.last,
-                                  _mm256_setzero_si256()));
+    return LaneSum(AddRowGainAvx2(t, r.photo + r.first / r.step, r.canvas + r.first / r.step, r.x, r.dy, r.sn, r.cs,
+                                  r.first, (r.last - r.first) / r.step + 1, _mm256_setzero_si256()));
 }
 
 // How a try's rows are cut to the columns whose samples may land on the
@@ -194,18 +194,45 @@ __attribute__((always_inline)) inline bool BoxRowColumns(const SampleBox& b, con
     return first <= last;
 }
 
+// The samples of row py that may land on the mark, by their index in the
+// row's samples (column index * step): first..last within the box's
+// left..right; false when there are none. The bounds are worked out in
+// floating point: a column they gain or lose lies in the cut's spare
+// column, where no sample counts.
+__attribute__((always_inline)) inline bool BoxRowSamples(const SampleBox& b, const BoxCut& c, int py, int left,
+                                                         int right, double perStep, int& first, int& last)
+{
+    const int dy = py - b.y;
+    double from = -1e18, to = 1e18;
+    if (!Narrow(c.flatU, c.inverseU, -dy * b.sn * b.scale, b.uLo, b.uHi, from, to) ||
+        !Narrow(c.flatV, c.inverseV, dy * b.cs * b.scale, b.vLo, b.vHi, from, to))
+        return false;
+    first = std::max(left, int(std::max(-1e9, std::ceil((from + b.x) * perStep))));
+    last = std::min(right, int(std::min(1e9, std::floor((to + b.x) * perStep))));
+    return first <= last;
+}
+
 __attribute__((target("avx2"))) int64_t SampleBoxGainAvx2(const SampleBox& b)
 {
     const WideTry t = MakeWideTry(*b.mark, b.side, b.step, b.cs, b.sn, b.scale, b.colour, b.transparent);
     __m256i gain = _mm256_setzero_si256();
     const BoxCut cut = MakeBoxCut(b);
-    const int firstCol = FirstBoxColumn(b);
-    int firstRow = 0, lastRow = 0, first = 0, last = 0;
+    const int step = b.step;
+    // The box's columns by sample index.
+    const int left = (b.left + step - 1) / step, right = b.right / step;
+    int firstRow = 0, lastRow = 0;
     BoxRows(b, firstRow, lastRow);
-    for (int py = firstRow; py <= lastRow; py += b.step)
-        if (BoxRowColumns(b, cut, py, firstCol, first, last))
-            gain = AddRowGainAvx2(t, b.photo + py * b.photoStride, b.canvas + py * b.canvasStride, b.x, py - b.y,
-                                  b.sn, b.cs, first, last, gain);
+    if (firstRow > lastRow || left > right)
+        return 0;
+    const double perStep = 1.0 / step;
+    const gfx::Pixel* photo = b.photo + firstRow / step * b.photoStride;
+    const gfx::Pixel* canvas = b.canvas + firstRow / step * b.canvasStride;
+    for (int py = firstRow; py <= lastRow; py += step, photo += b.photoStride, canvas += b.canvasStride) {
+        int first, last;
+        if (BoxRowSamples(b, cut, py, left, right, perStep, first, last))
+            gain = AddRowGainAvx2(t, photo + first, canvas + first, b.x, py - b.y, b.sn, b.cs, first * step,
+                                  last - first + 1, gain);
+    }
     return LaneSum(gain);
 }
 
@@ -258,10 +285,10 @@ int64_t SampleRowGainPlain(const SampleRow& r)
         const int k = m.weights[size_t(wy) * size_t(m.width) + size_t(wx)];
         if (k <= 0)
             continue;
-        const gfx::Pixel tp = r.photo[px];
+        const gfx::Pixel tp = r.photo[px / r.step];
         if (r.transparent && (tp >> 24) < 10)
             continue;
-        const gfx::Pixel d = r.canvas[px];
+        const gfx::Pixel d = r.canvas[px / r.step];
         for (int ch = 0; ch < 3; ++ch) {
             const int shift = 16 - 8 * ch;
             const int tc = int((tp >> shift) & 255u), dc = int((d >> shift) & 255u);
@@ -299,8 +326,8 @@ int64_t SampleBoxGainPlain(const SampleBox& b)
     for (int py = firstRow; py <= lastRow; py += b.step)
         if (BoxRowColumns(b, cut, py, firstCol, row.first, row.last)) {
             row.dy = py - b.y;
-            row.photo = b.photo + py * b.photoStride;
-            row.canvas = b.canvas + py * b.canvasStride;
+            row.photo = b.photo + py / b.step * b.photoStride;
+            row.canvas = b.canvas + py / b.step * b.canvasStride;
             gain += SampleRowGainPlain(row);
         }
     return gain;

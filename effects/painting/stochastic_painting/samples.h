@@ -21,14 +21,16 @@ struct MarkWeights {
     MarkWeights(const uint8_t* alpha, int side, int opacity);
 };
 
+// The photo's and the canvas's samples a try reads are kept one per step-th
+// column (and row): column px at index px / step.
 struct SampleRow {
-    const gfx::Pixel* photo = nullptr; // the photo's and the canvas's row
+    const gfx::Pixel* photo = nullptr; // the photo's and the canvas's samples of the row
     const gfx::Pixel* canvas = nullptr;
     const MarkWeights* mark = nullptr; // of the try's mark
     int side = 0;                      // of the mark's plane
     int x = 0, dy = 0;                 // the stroke's centre column, the row's offset from it
     int first = 0, last = 0,
-        step = 1; // columns first, first + step, ... up to last
+        step = 1; // columns first, first + step, ... up to last; first a multiple of step
     double cs = 1.0, sn = 0.0, scale = 1.0;
     const int* colour = nullptr; // the stroke's unpremultiplied R, G, B
     bool transparent = false;    // photo pixels with alpha below 10 count nothing
@@ -46,9 +48,11 @@ int64_t SampleRowGainPlain(const SampleRow& row);
 // A whole try: the photo's and canvas's samples at multiples of step in the
 // box around the stroke's centre.
 struct SampleBox {
-    const gfx::Pixel* photo = nullptr; // row 0 of the photo and of the canvas
+    // The photo's and the canvas's samples, one per step-th row and column:
+    // pixel (px, py) at index (py / step) stride + px / step.
+    const gfx::Pixel* photo = nullptr;
     const gfx::Pixel* canvas = nullptr;
-    qsizetype photoStride = 0, canvasStride = 0; // in pixels
+    qsizetype photoStride = 0, canvasStride = 0; // in samples
     const MarkWeights* mark = nullptr;
     int side = 0;
     int x = 0, y = 0;                             // the stroke's centre

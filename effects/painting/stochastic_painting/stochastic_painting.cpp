@@ -1,11 +1,16 @@
 // Stochastic painting's pieces: its tries are sampled in samples, its
 // atlas marks are made once per process (marks), and the strokes that pass
 // are laid tile by tile of the canvas while the run's thread tries the next
-// (striped_draws): pool threads claim whichever tile has strokes waiting,
-// and the run's thread lays the tiles a try needs itself when no helper has
-// got to them, so a helper that lost its processor holds up nothing but
-// the tile it is laying. Stamps are laid eight pixels at a time by
-// effects/shared/stamp_lay_wide.
+// (striped_draws). Strokes larger than 20 pixels are tried on every
+// step-th row and column only, so the run's thread keeps those samples of
+// the photo and of the canvas side by side in a grid of their own and lays
+// each stroke it passes there too (one pixel in step squared): their tries
+// never wait for the canvas, and pool threads lay the full strokes
+// whenever they get a processor. Smaller strokes, tried on every pixel,
+// read the canvas itself: the run's thread lays the tiles a try needs
+// unless another thread holds them, so a helper that lost its processor
+// holds up nothing but the tile it is laying. Stamps are laid eight pixels
+// at a time by effects/shared/stamp_lay_wide.
 
 #include "effects/painting/stochastic_painting/stochastic_painting.h"
 
@@ -25,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -95,38 +101,63 @@ public:
           photoStride_(source.stride() / qsizetype(sizeof(gfx::Pixel))), canvas_(dest.row(0)),
           stride_(dest.stride() / qsizetype(sizeof(gfx::Pixel)))
     {
+        if (s_.sampleStep > 1)
+            makeGrid();
     }
 
     // The strokes are tried in order on the calling thread; pool threads,
     // when there are any, lay those that pass while the next are tried.
+    // The run goes in stretches from one report to the next: a report shows
+    // the canvas with every stroke laid and copies it while the pool is
+    // free to share the copy.
     void paint()
     {
         const int workers = platform::ThreadPoolWorkerCount();
-        if (workers == 0) {
-            strokes();
-            return;
+        std::optional<StripedDraws> lanes;
+        if (workers > 0) {
+            queued_.resize(StripedDraws::kRing);
+            lanes.emplace(w_, h_, [this](int64_t n, const QRect& clip) {
+                const Queued& q = queued_[size_t(n % StripedDraws::kRing)];
+                draw(q.tr, q.x, q.y, q.size, q.reach, q.colour, clip);
+            });
         }
-        queued_.resize(StripedDraws::kRing);
-        StripedDraws lanes(w_, h_, [this](int64_t n, const QRect& clip) {
-            const Queued& q = queued_[size_t(n % StripedDraws::kRing)];
-            draw(q.tr, q.x, q.y, q.size, q.reach, q.colour, clip);
-        });
+        lastTick_ = platform::TickMs();
+        for (int64_t from = 0; from < s_.total;) {
+            const int64_t reported = lanes ? helpedStretch(from, *lanes, workers) : strokes(from);
+            if (stopped_ || reported >= s_.total)
+                return;
+            report(reported);
+            from = reported + 1;
+        }
+    }
+
+private:
+    // Strokes from `from` on with the pool's helpers laying them, all laid
+    // by the end; as strokes().
+    int64_t helpedStretch(int64_t from, StripedDraws& lanes, int workers)
+    {
+        int64_t reported = s_.total;
+        lanes.restart();
         platform::RunWithHelpers(
             workers, [&](int) { lanes.serve(); },
             [&] {
                 const struct Stop {
                     StripedDraws& lanes;
-                    ~Stop() { lanes.stop(); }
-                } stop{lanes};
+                    StripedDraws*& held;
+                    ~Stop()
+                    {
+                        lanes.stop();
+                        held = nullptr;
+                    }
+                } stop{lanes, lanes_};
                 lanes_ = &lanes;
-                strokes();
+                reported = strokes(from);
                 if (!lanes.awaitAll())
                     stopped_ = true;
-                lanes_ = nullptr;
             });
+        return reported;
     }
 
-private:
     struct Try {
         int mark = 0;
         double angle = 0.0;
@@ -140,17 +171,19 @@ private:
         gfx::Pixel colour = 0;
     };
 
-    void strokes()
+    // Strokes from `from` on, until a report is due after one of them: its
+    // number, else the total.
+    int64_t strokes(int64_t from)
     {
         const int64_t reportEvery = std::max<int64_t>(100, s_.total / 100);
-        lastTick_ = platform::TickMs();
-        for (int64_t i = 0; i < s_.total && !stopped_; ++i) {
+        for (int64_t i = from; i < s_.total && !stopped_; ++i) {
             if (i % 500 == 0)
                 CheckCancellation();
             stroke(i);
-            if (i % reportEvery == 0)
-                report(i);
+            if (i % reportEvery == 0 && reportDue())
+                return i;
         }
+        return s_.total;
     }
 
     // Hands the stroke to the helpers.
@@ -188,10 +221,13 @@ private:
         const int reach = platform::Ceil(half * 1.414);
         const QRect box(QPoint(std::max(0, x - reach), std::max(0, y - reach)),
                         QPoint(std::min(w_ - 1, x + reach), std::min(h_ - 1, y + reach)));
-        const int step = size > 20.0f ? s_.sampleStep : 1;
+        const int step = size > kGridAbove ? s_.sampleStep : 1;
         const double scale = double(kCell) / double(size);
         const int colour[3] = {Unpremultiplied(c, 16), Unpremultiplied(c, 8), Unpremultiplied(c, 0)};
-        if (lanes_ && !lanes_->await(box)) {
+        // A try on the grid reads only the grid; one on the canvas needs the
+        // strokes over its box laid.
+        const bool onGrid = step > 1;
+        if (!onGrid && lanes_ && !lanes_->await(box)) {
             stopped_ = true;
             return;
         }
@@ -210,10 +246,53 @@ private:
             prefetch(i + 1);
         if (gain <= 0)
             return;
-        if (lanes_)
+        const QRect clip(x - reach - 1, y - reach - 1, 2 * reach + 3, 2 * reach + 3);
+        if (lanes_) {
             queue(tr, x, y, size, reach, c);
-        else
-            draw(tr, x, y, size, reach, c, QRect(x - reach - 1, y - reach - 1, 2 * reach + 3, 2 * reach + 3));
+            // Later strokes on the grid see this one there at once.
+            if (onGrid)
+                drawOnGrid(tr, x, y, size, reach, c);
+        } else {
+            draw(tr, x, y, size, reach, c, clip);
+            if (onGrid)
+                copyToGrid(clip);
+        }
+    }
+
+    // The photo's and the canvas's pixels on every step-th row and column.
+    void makeGrid()
+    {
+        const int step = s_.sampleStep;
+        gridStride_ = (w_ + step - 1) / step;
+        const int rows = (h_ + step - 1) / step;
+        gridPhoto_.resize(size_t(gridStride_) * size_t(rows));
+        gridCanvas_.resize(gridPhoto_.size());
+        for (int gy = 0; gy < rows; ++gy) {
+            const gfx::Pixel* p = photo_ + qsizetype(gy) * step * photoStride_;
+            const gfx::Pixel* d = canvas_ + qsizetype(gy) * step * stride_;
+            gfx::Pixel* gp = gridPhoto_.data() + size_t(gy) * size_t(gridStride_);
+            gfx::Pixel* gd = gridCanvas_.data() + size_t(gy) * size_t(gridStride_);
+            for (int gx = 0; gx < gridStride_; ++gx) {
+                gp[gx] = p[gx * step];
+                gd[gx] = d[gx * step];
+            }
+        }
+    }
+
+    // The grid's pixels within area as the canvas has them now.
+    void copyToGrid(const QRect& area)
+    {
+        const QRect r = area & QRect(0, 0, w_, h_);
+        if (r.isEmpty())
+            return;
+        const int step = s_.sampleStep;
+        const int left = (r.left() + step - 1) / step, right = r.right() / step;
+        for (int gy = (r.top() + step - 1) / step; gy <= r.bottom() / step; ++gy) {
+            const gfx::Pixel* d = canvas_ + qsizetype(gy) * step * stride_;
+            gfx::Pixel* g = gridCanvas_.data() + size_t(gy) * size_t(gridStride_);
+            for (int gx = left; gx <= right; ++gx)
+                g[gx] = d[gx * step];
+        }
     }
 
     // The size of stroke i: large first, small last.
@@ -231,19 +310,35 @@ private:
         platform::Random ahead = rng_;
         const int x = ahead.random(w_);
         const int y = ahead.random(h_);
+        __builtin_prefetch(photo_ + y * photoStride_ + x);
         const float size = sizeOf(i);
         const int reach = platform::Ceil(size * 0.5f * 1.414);
-        const int step = size > 20.0f ? s_.sampleStep : 1;
-        const int left = std::max(0, x - reach), right = std::min(w_ - 1, x + reach);
-        const int bottom = std::min(h_ - 1, y + reach);
-        for (int py = (std::max(0, y - reach) + step - 1) / step * step; py <= bottom; py += step) {
-            const gfx::Pixel* srow = photo_ + py * photoStride_;
-            const gfx::Pixel* drow = canvas_ + py * stride_;
-            for (int px = left; px <= right + 15; px += 16) {
-                __builtin_prefetch(srow + std::min(px, right));
-                __builtin_prefetch(drow + std::min(px, right));
+        const Samples at = samplesOf(size > kGridAbove ? s_.sampleStep : 1);
+        const int left = std::max(0, x - reach) / at.step, right = std::min(w_ - 1, x + reach) / at.step;
+        const int bottom = std::min(h_ - 1, y + reach) / at.step;
+        for (int gy = (std::max(0, y - reach) + at.step - 1) / at.step; gy <= bottom; ++gy) {
+            const gfx::Pixel* srow = at.photo + gy * at.photoStride;
+            const gfx::Pixel* drow = at.canvas + gy * at.canvasStride;
+            for (int gx = left; gx <= right + 15; gx += 16) {
+                __builtin_prefetch(srow + std::min(gx, right));
+                __builtin_prefetch(drow + std::min(gx, right));
             }
         }
+    }
+
+    // Where the tries of a step read the photo and the canvas: the grid
+    // (which there is for every step above 1), or the pictures themselves.
+    struct Samples {
+        const gfx::Pixel* photo;
+        const gfx::Pixel* canvas;
+        qsizetype photoStride, canvasStride;
+        int step;
+    };
+    Samples samplesOf(int step) const
+    {
+        if (step > 1 && !gridCanvas_.empty())
+            return {gridPhoto_.data(), gridCanvas_.data(), gridStride_, gridStride_, step};
+        return {photo_, canvas_, photoStride_, stride_, 1};
     }
 
     // How much closer to the photo the sampled box gets with the mark.
@@ -252,11 +347,12 @@ private:
         const QRect& strong = marks_[size_t(tr.mark)].strong;
         if (strong.isEmpty())
             return 0;
+        const Samples at = samplesOf(step);
         SampleBox b;
-        b.photo = photo_;
-        b.canvas = canvas_;
-        b.photoStride = photoStride_;
-        b.canvasStride = stride_;
+        b.photo = at.photo;
+        b.canvas = at.canvas;
+        b.photoStride = at.photoStride;
+        b.canvasStride = at.canvasStride;
         b.mark = &weights_[size_t(tr.mark)];
         b.side = kCell;
         b.x = x;
@@ -280,9 +376,7 @@ private:
         return SampleBoxGain(b);
     }
 
-    // Over the canvas rows top..bottom.
-    // Over the canvas pixels of clip.
-    void draw(const Try& tr, int x, int y, float size, int reach, gfx::Pixel colour, const QRect& clip) const
+    Stamp stampOf(const Try& tr, float size, gfx::Pixel colour) const
     {
         Stamp stamp;
         stamp.cell = &marks_[size_t(tr.mark)].cell;
@@ -292,24 +386,46 @@ private:
         stamp.width = stamp.height = size;
         stamp.sampling = StampSampling::Linear;
         stamp.trimToInk = true;
+        return stamp;
+    }
+
+    // The stroke's region of its stamp square: what it may change.
+    static QRect StrokeRegion(int reach)
+    {
+        const int c = kStampSide / 2;
+        return QRect(c - reach - 1, c - reach - 1, 2 * reach + 3, 2 * reach + 3);
+    }
+
+    void drawOnGrid(const Try& tr, int x, int y, float size, int reach, gfx::Pixel colour)
+    {
+        DrawStampOverGrid(stampOf(tr, size, colour), kStampSide, StrokeRegion(reach), gridCanvas_.data(), gridStride_,
+                          dest_.size(), s_.sampleStep, x, y);
+    }
+
+    // Over the canvas pixels of clip.
+    void draw(const Try& tr, int x, int y, float size, int reach, gfx::Pixel colour, const QRect& clip) const
+    {
+        const Stamp stamp = stampOf(tr, size, colour);
         const int c = kStampSide / 2;
         // Canvas pixel (u, v) is the stamp's (u - x + c, v - y + c).
-        const QRect region =
-            QRect(c - reach - 1, c - reach - 1, 2 * reach + 3, 2 * reach + 3) & clip.translated(c - x, c - y);
+        const QRect region = StrokeRegion(reach) & clip.translated(c - x, c - y);
         if (!region.isEmpty())
             DrawStampOver(stamp, kStampSide, region, canvas_, stride_, dest_.size(), x, y);
     }
 
-    void report(int64_t i)
+    // At most every 200 ms on a full run, 100 ms in a preview.
+    bool reportDue()
     {
         const uint32_t now = platform::TickMs();
         if (now - lastTick_ <= (preview_ ? 100u : 200u))
-            return;
+            return false;
         lastTick_ = now;
-        if (lanes_ && !lanes_->awaitAll()) {
-            stopped_ = true;
-            return;
-        }
+        return true;
+    }
+
+    // The canvas after stroke i, every stroke laid.
+    void report(int64_t i)
+    {
         const int pct = platform::Round(double(i) / double(s_.total) * 100.0);
         if (preview_) {
             SafeUpdatePreview(dest_, pct);
@@ -337,6 +453,12 @@ private:
     const qsizetype stride_; // in pixels
     uint32_t lastTick_ = 0;
     SnapshotBuffers shots_;
+    // Strokes larger than this are tried on every step-th row and column.
+    static constexpr float kGridAbove = 20.0f;
+    // The photo's and the canvas's pixels on those rows and columns (empty
+    // for a step of 1).
+    std::vector<gfx::Pixel> gridPhoto_, gridCanvas_;
+    qsizetype gridStride_ = 0;
     StripedDraws* lanes_ = nullptr; // while pool threads lay the strokes
     std::vector<Queued> queued_;     // by ring slot
     bool stopped_ = false;           // a helper failed

@@ -223,6 +223,11 @@ void StripedDraws::stop()
     bell_.ringAll();
 }
 
+void StripedDraws::restart()
+{
+    stopped_.store(false, std::memory_order_seq_cst);
+}
+
 void StripedDraws::fail()
 {
     failed_.store(true, std::memory_order_seq_cst);

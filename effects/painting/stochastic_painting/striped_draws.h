@@ -53,6 +53,9 @@ public:
     // Sends the helpers home once they have laid what they hold; helpers
     // that come later return at once.
     void stop();
+    // After a stop, once every helper has returned: helpers that come
+    // serve again, with the strokes pushed so far.
+    void restart();
 
     // A helper: lays waiting strokes until stop(). A failing draw marks the
     // run failed and is rethrown.
