@@ -1,6 +1,7 @@
 #include "effects/stylize/space_filling/run.h"
 
 #include "effects/stylize/space_filling/seed_core.h"
+#include "effects/stylize/space_filling/seed_spread.h"
 #include "engine/runtime/progress.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace pq::stylize {
 namespace {
@@ -147,39 +149,35 @@ void MosaicRun::placeUniformCenters(float upper, float lower)
         compactOpenTiles();
 }
 
-void MosaicRun::drawSeeds(int k, const SeedPicker& seeds, int subPass, bool drawsAngle)
+void MosaicRun::drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle)
 {
-    // The partition's chunks wait for this, whatever happens here.
+    // The partitions' chunks wait for this, whatever happens here.
     struct Done {
-        std::atomic<bool>& flag;
-        platform::WaitSignal& signal;
+        MosaicRun& run;
+        int first, count;
         ~Done()
         {
-            flag.store(true, std::memory_order_release);
-            signal.notify();
+            for (int k = first; k < first + count; ++k)
+                run.partitionDrawn_[size_t(k)].store(true, std::memory_order_release);
+            run.partitionsDrawing_.notify();
         }
-    } done{partitionDrawn_[size_t(k)], partitionsDrawing_};
-    drawnCount_[size_t(k)] = 0;
-    const size_t first = partitionStart_[size_t(k)];
-    const int n = int(partitionStart_[size_t(k) + 1] - first);
-    uint32_t rng = uint32_t(k) * 7919u + uint32_t(subPass) * 31337u + 9888u;
-    if (rng == 0)
-        rng = 1;
-    const float range = AngleRange(shape_);
-    SeedDraw* out = draws_.data() + first;
-    int j = 0;
-    for (; j < n; ++j) {
-        if (j % 512 == 0 && IsEffectCancelled())
-            break;
-        SeedDraw& d = out[j];
-        seeds.pick(rng, d.x, d.y);
-        d.angle = drawsAngle ? RngFloat(rng) * range : 0.0f;
+    } done{*this, first, count};
+    SeedLane lanes[SeedPicker::kLanes];
+    for (int l = 0; l < count; ++l) {
+        const int k = first + l;
+        drawnCount_[size_t(k)] = 0;
+        uint32_t rng = uint32_t(k) * 7919u + uint32_t(subPass) * 31337u + 9888u;
+        lanes[l].rng = rng == 0 ? 1 : rng;
+        lanes[l].count = int(partitionStart_[size_t(k) + 1] - partitionStart_[size_t(k)]);
+        lanes[l].out = draws_.data() + partitionStart_[size_t(k)];
     }
-    drawnCount_[size_t(k)] = j;
+    seeds.pickLanes(lanes, count, drawsAngle, AngleRange(shape_), IsEffectCancelled);
+    for (int l = 0; l < count; ++l)
+        drawnCount_[size_t(first + l)] = lanes[l].drawn;
 }
 
-void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, float half, const LevelValues& level,
-                              int numRot, bool drawsAngle, std::vector<Candidate>& out)
+void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
+                              const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out)
 {
     out.clear();
     const size_t end = std::min(chunk.end, partitionStart_[size_t(chunk.partition)] +
@@ -200,7 +198,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
             return;
         if (prefetchSeeds && j % kSeedBatch == 0) {
             for (size_t b = j == 0 ? i : i + kSeedBatch; b < std::min(end, i + 2 * kSeedBatch); ++b) {
-                const SeedDraw& d = draws_[b];
+                const DrawnSeed& d = draws_[b];
                 if (d.x >= 1 && d.y >= 1 && d.x < float(w_ - 1) && d.y < float(h_ - 1)) {
                     const int px = int(d.x), py = int(d.y);
                     for (int y = py - 1; y <= py + 1; ++y)
@@ -213,16 +211,24 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
         const bool kept = rejectsKept_ && OnPixel(sx, sy, w_, h_, px, py);
         if (kept && rejected_.rejected(px, py))
             continue;
-        if (core.blocked(sx, sy)) {
+        SeedSpread::Seed spreadSeed = spread ? spread->seed(sx, sy) : SeedSpread::Seed(sx, sy, 0);
+        if (core.blocked(sx, sy) || (spread && spread->rejectsEvery(spreadSeed))) {
             if (kept)
                 rejected_.reject(px, py);
             continue;
         }
+        // The cheap tests that only reject, before the evaluation.
+        auto turnedDown = [&](const Candidate& c, int rotation, CoreMemo& memo) {
+            if (!coreFirst && !spread)
+                return false;
+            const PixelBox box = evaluationBox(c);
+            return (coreFirst && coreRejects(c, box, core, memo)) ||
+                   (spread && spread->rejects(spreadSeed, rotation, box));
+        };
         if (shape_ == MosaicShape::Disc) {
             Candidate c = At(sx, sy, half, 0.0f);
             CoreMemo memo(&core);
-            if (!(coreFirst && coreRejects(c, core, memo)) &&
-                evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
+            if (!turnedDown(c, 0, memo) && evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
                 out.push_back(c);
             else if (kept)
                 rejected_.reject(px, py);
@@ -242,7 +248,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
             } else if (drawsAngle) {
                 c = At(sx, sy, half, draws_[i].angle);
             }
-            if (coreFirst && coreRejects(c, core, memo))
+            if (turnedDown(c, r, memo))
                 continue;
             if (!evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo) || !(c.score > best))
                 continue;
@@ -304,6 +310,10 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
 
     SeedPicker seeds(ctx_, half, level.contourFrac, kSeedRetries, tileMemo_);
     const SeedCore core(ctx_, half, InRadius(shape_, half), level.edgeRejectLevel);
+    // Shapes drawn at a new angle each time have no table of their samples.
+    std::optional<SeedSpread> spread;
+    if (!drawsAngle)
+        spread.emplace(ctx_, shape_, half, InRadius(shape_, half), level.colorTolSq, rotCos_, rotSin_);
     int placedTotal = 0, emptyRun = 0;
     for (int subPass = 1; subPass <= kMaxSubPasses; ++subPass) {
         CheckCancellation();
@@ -318,17 +328,22 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
         // finds its partition's draws done or under way on another thread.
         for (int k = 0; k < parts; ++k)
             partitionDrawn_[size_t(k)].store(false, std::memory_order_relaxed);
-        platform::ParallelForRange(0, parts + int(chunks_.size()), 1, [&](int lo, int hi) {
+        // Partitions side by side where the processor allows.
+        const int perBatch = seeds.lanesSideBySide() ? SeedPicker::kLanes : 1;
+        const int batches = (parts + perBatch - 1) / perBatch;
+        platform::ParallelForRange(0, batches + int(chunks_.size()), 1, [&](int lo, int hi) {
             for (int t = lo; t < hi; ++t) {
-                if (t < parts) {
-                    drawSeeds(t, seeds, subPass, drawsAngle);
+                if (t < batches) {
+                    const int first = t * perBatch;
+                    drawSeeds(first, std::min(perBatch, parts - first), seeds, subPass, drawsAngle);
                     continue;
                 }
-                const SeedChunk& chunk = chunks_[size_t(t - parts)];
+                const SeedChunk& chunk = chunks_[size_t(t - batches)];
                 // Asleep, not spinning, when the draws take long.
                 const std::atomic<bool>& drawn = partitionDrawn_[size_t(chunk.partition)];
                 partitionsDrawing_.waitUntil([&drawn] { return drawn.load(std::memory_order_acquire); });
-                evaluateSeeds(chunk, core, half, level, numRot, drawsAngle, chunkCands_[size_t(t - parts)]);
+                evaluateSeeds(chunk, core, spread ? &*spread : nullptr, half, level, numRot, drawsAngle,
+                              chunkCands_[size_t(t - batches)]);
             }
         });
         CheckCancellation();
