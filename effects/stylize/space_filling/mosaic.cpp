@@ -15,9 +15,13 @@
 // fail it. seed_verdicts.h keeps a preview's seeds turned down at a level.
 // A full run's evaluations read colours from the half-size picture its
 // analysed one is enlarged from, a quarter of the memory for the same
-// values. A sub-pass draws the search partitions' seeds, then evaluates
-// them in chunks spread over all threads and joins the chunks in partition
-// order, so the picture does not depend on the thread count. Lattice arithmetic on the sampling steps (1, 2 or 3)
+// values; color_runs sums runs of them eight at a time. A sub-pass draws
+// the search partitions' seeds and evaluates them in chunks spread over all
+// threads, a chunk starting as soon as its seeds are drawn, and joins the
+// chunks in partition order, so the picture does not depend on the thread
+// count. search_pace.h decides, sub-pass by sub-pass, whether that pays
+// against running alone: on a machine busy with other programs it often
+// does not. Lattice arithmetic on the sampling steps (1, 2 or 3)
 // divides by constants (DivStep, UpToStep): the core tests of the many
 // seeds turned down near their centre spent a third of their time in
 // division instructions.

@@ -8,6 +8,7 @@
 #include "effects/stylize/plane.h"
 #include "effects/stylize/space_filling/color_sat.h"
 #include "effects/stylize/space_filling/placement_context.h"
+#include "effects/stylize/space_filling/search_pace.h"
 #include "effects/stylize/space_filling/seed_picker.h"
 #include "effects/stylize/space_filling/seed_verdicts.h"
 #include "effects/stylize/space_filling/settings.h"
@@ -83,8 +84,10 @@ private:
     void planSearch(int trials);
     // Draws the seeds of partitions first .. first + count - 1.
     void drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle);
-    void evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
-                       const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out);
+    // The chunk's seeds up to `end` (those drawn).
+    void evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore& core, const SeedSpread* spread,
+                       float half, const LevelValues& level, int numRot, bool drawsAngle,
+                       std::vector<Candidate>& out);
     void fillGaps();
     bool tryGapShape(float cx, float cy, uint32_t& rng);
 
@@ -145,8 +148,14 @@ private:
     std::vector<size_t> partitionStart_;
     std::vector<int> drawnCount_;
     std::unique_ptr<std::atomic<bool>[]> partitionDrawn_;
+    // Seeds of each partition drawn so far, stored now and then while it draws.
+    std::unique_ptr<std::atomic<int>[]> partitionProgress_;
     platform::WaitSignal partitionsDrawing_; // chunks sleep here for their partition's draws
     std::vector<SeedChunk> chunks_;
+    // The order the chunks are taken in (indices into chunks_).
+    std::vector<size_t> chunkOrder_;
+    // Whether sub-passes run with helpers.
+    SearchPace pace_;
     std::vector<std::vector<Candidate>> chunkCands_;
     std::vector<Candidate> merged_;
     std::vector<float> rotCos_, rotSin_;

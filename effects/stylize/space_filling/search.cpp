@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -97,7 +98,7 @@ void MosaicRun::refreshBlocked(float edgeRejectLevel)
     if (blocked_.width() != w_)
         blocked_ = BitPlane(w_, h_);
     const size_t words = covered_.wordsPerRow();
-    platform::ParallelForRange(0, h_, 64, [&](int lo, int hi) {
+    auto rows = [&](int lo, int hi) {
         for (int y = lo; y < hi; ++y) {
             const float* edge = edgeMap_.data() + size_t(y) * size_t(w_);
             for (size_t i = 0; i < words; ++i) {
@@ -114,7 +115,12 @@ void MosaicRun::refreshBlocked(float edgeRejectLevel)
                 blocked_.word(y, i) = bits;
             }
         }
-    });
+    };
+    // With the sub-passes when they run alone.
+    if (pace_.helped())
+        platform::ParallelForRange(0, h_, 64, rows);
+    else
+        rows(0, h_);
     ctx_.blocked = &blocked_;
     ctx_.blockedLevel = edgeRejectLevel;
 }
@@ -171,17 +177,19 @@ void MosaicRun::drawSeeds(int first, int count, const SeedPicker& seeds, int sub
         lanes[l].count = int(partitionStart_[size_t(k) + 1] - partitionStart_[size_t(k)]);
         lanes[l].out = draws_.data() + partitionStart_[size_t(k)];
     }
-    seeds.pickLanes(lanes, count, drawsAngle, AngleRange(shape_), IsEffectCancelled);
+    for (int l = 0; l < count; ++l)
+        lanes[l].progress = &partitionProgress_[size_t(first + l)];
+    seeds.pickLanes(lanes, count, drawsAngle, AngleRange(shape_), IsEffectCancelled,
+                    [this] { partitionsDrawing_.notify(); });
     for (int l = 0; l < count; ++l)
         drawnCount_[size_t(first + l)] = lanes[l].drawn;
 }
 
-void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
-                              const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out)
+void MosaicRun::evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore& core, const SeedSpread* spread,
+                              float half, const LevelValues& level, int numRot, bool drawsAngle,
+                              std::vector<Candidate>& out)
 {
     out.clear();
-    const size_t end = std::min(chunk.end, partitionStart_[size_t(chunk.partition)] +
-                                               size_t(drawnCount_[size_t(chunk.partition)]));
     const BitPlane* blocked = ctx_.blocked;
     // Shapes sampled every few pixels take the core test of each rotation
     // before anything else is worked out for it (the seed's answers for
@@ -272,6 +280,8 @@ void MosaicRun::planSearch(int trials)
     if (!partitionDrawn_)
         partitionDrawn_ = std::make_unique<std::atomic<bool>[]>(size_t(parts));
     drawnCount_.assign(size_t(parts), 0);
+    if (!partitionProgress_)
+        partitionProgress_ = std::make_unique<std::atomic<int>[]>(size_t(parts));
     for (int k = 0; k <= parts; ++k)
         partitionStart_[size_t(k)] = size_t(k == parts ? trials : k * (trials / parts));
     draws_.resize(size_t(trials));
@@ -285,6 +295,25 @@ void MosaicRun::planSearch(int trials)
         for (size_t b = partitionStart_[size_t(k)]; b < partitionStart_[size_t(k) + 1]; b += size_t(size))
             chunks_.push_back({k, b, std::min(partitionStart_[size_t(k) + 1], b + size_t(size))});
     chunkCands_.resize(chunks_.size());
+    // The partitions are drawn side by side, so their first chunks are
+    // ready first: the chunks are taken partition by partition, first
+    // chunks first.
+    chunkOrder_.clear();
+    std::vector<size_t> first(size_t(parts) + 1, 0);
+    for (size_t i = 0; i < chunks_.size(); ++i)
+        first[size_t(chunks_[i].partition) + 1] = i + 1;
+    for (int k = 1; k <= parts; ++k)
+        first[size_t(k)] = std::max(first[size_t(k)], first[size_t(k) - 1]);
+    for (size_t round = 0;; ++round) {
+        bool any = false;
+        for (int k = 0; k < parts; ++k)
+            if (first[size_t(k)] + round < first[size_t(k) + 1]) {
+                chunkOrder_.push_back(first[size_t(k)] + round);
+                any = true;
+            }
+        if (!any)
+            break;
+    }
 }
 
 int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFrom, int progressTo)
@@ -319,33 +348,61 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
         CheckCancellation();
         if (coveredCount_ >= coverageGoal_)
             break;
-        seeds.refresh();
+        seeds.refresh(pace_.helped());
         // Each partition draws its seeds from its own generator; the seeds'
         // evaluations depend on nothing but the seed, so they are spread
         // over the threads in chunks, and the chunks' candidates, taken in
         // chunk order, come out in partition order.
         // The draws come first in the loop, so a thread that takes a chunk
         // finds its partition's draws done or under way on another thread.
-        for (int k = 0; k < parts; ++k)
+        for (int k = 0; k < parts; ++k) {
             partitionDrawn_[size_t(k)].store(false, std::memory_order_relaxed);
+            partitionProgress_[size_t(k)].store(0, std::memory_order_relaxed);
+        }
         // Partitions side by side where the processor allows.
         const int perBatch = seeds.lanesSideBySide() ? SeedPicker::kLanes : 1;
         const int batches = (parts + perBatch - 1) / perBatch;
-        platform::ParallelForRange(0, batches + int(chunks_.size()), 1, [&](int lo, int hi) {
-            for (int t = lo; t < hi; ++t) {
-                if (t < batches) {
-                    const int first = t * perBatch;
-                    drawSeeds(first, std::min(perBatch, parts - first), seeds, subPass, drawsAngle);
-                    continue;
-                }
-                const SeedChunk& chunk = chunks_[size_t(t - batches)];
-                // Asleep, not spinning, when the draws take long.
-                const std::atomic<bool>& drawn = partitionDrawn_[size_t(chunk.partition)];
-                partitionsDrawing_.waitUntil([&drawn] { return drawn.load(std::memory_order_acquire); });
-                evaluateSeeds(chunk, core, spread ? &*spread : nullptr, half, level, numRot, drawsAngle,
-                              chunkCands_[size_t(t - batches)]);
+        const int pieces = batches + int(chunks_.size());
+        auto piece = [&](int t) {
+            if (t < batches) {
+                const int first = t * perBatch;
+                drawSeeds(first, std::min(perBatch, parts - first), seeds, subPass, drawsAngle);
+                return;
             }
-        });
+            const size_t slot = chunkOrder_[size_t(t - batches)];
+            const SeedChunk& chunk = chunks_[slot];
+            const size_t start = partitionStart_[size_t(chunk.partition)];
+            const std::atomic<bool>& done = partitionDrawn_[size_t(chunk.partition)];
+            const std::atomic<int>& progress = partitionProgress_[size_t(chunk.partition)];
+            // Asleep, not spinning, until the chunk's seeds are drawn.
+            partitionsDrawing_.waitUntil([&] {
+                return done.load(std::memory_order_acquire) ||
+                       size_t(progress.load(std::memory_order_acquire)) >= chunk.end - start;
+            });
+            const size_t drawn = done.load(std::memory_order_acquire)
+                                     ? size_t(drawnCount_[size_t(chunk.partition)])
+                                     : size_t(progress.load(std::memory_order_acquire));
+            evaluateSeeds(chunk, std::min(chunk.end, start + drawn), core, spread ? &*spread : nullptr, half, level,
+                          numRot, drawsAngle, chunkCands_[slot]);
+        };
+        if (pace_.helped() && platform::ThreadPoolWorkerCount() > 0) {
+            // The pieces' own time, waits left out, against the wall time.
+            std::atomic<int64_t> workNs{0};
+            const auto began = std::chrono::steady_clock::now();
+            platform::ParallelForRange(0, pieces, 1, [&](int lo, int hi) {
+                for (int t = lo; t < hi; ++t) {
+                    const auto from = std::chrono::steady_clock::now();
+                    piece(t);
+                    workNs.fetch_add((std::chrono::steady_clock::now() - from).count(), std::memory_order_relaxed);
+                }
+            });
+            const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - began;
+            pace_.ranHelped(wall.count(), double(workNs.load()) / 1e6);
+        } else {
+            for (int t = 0; t < pieces; ++t)
+                piece(t);
+            pace_.ranAlone();
+        }
         CheckCancellation();
         merged_.clear();
         for (const auto& cands : chunkCands_)

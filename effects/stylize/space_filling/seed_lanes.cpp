@@ -50,7 +50,8 @@ PQ_LANES __m256i ModLanes(__m256i s, __m256i n, __m256d inv)
 
 template <bool kDecide, bool kContourStep, bool kTileStep>
 __attribute__((target("avx2"))) void SeedPicker::pickLanesWide(SeedLane* lanes, int laneCount, bool drawsAngle,
-                                                             float angleRange, bool (*cancelled)()) const
+                                                             float angleRange, bool (*cancelled)(),
+                                                             const std::function<void()>& published) const
 {
     // Where a draw's values lie in the chain of steps from its start: the
     // contour decision; a contour point's index and its angle; an open
@@ -195,6 +196,7 @@ __attribute__((target("avx2"))) void SeedPicker::pickLanesWide(SeedLane* lanes, 
         _mm256_store_si256(reinterpret_cast<__m256i*>(columns), column);
         _mm256_store_si256(reinterpret_cast<__m256i*>(rows), row);
         _mm256_store_si256(reinterpret_cast<__m256i*>(ends), chain[kRowAt]);
+        bool fresh = false;
         for (int bits = rest; bits != 0; bits &= bits - 1) {
             const int l = __builtin_ctz(unsigned(bits));
             uint32_t t = state[l];
@@ -213,24 +215,32 @@ __attribute__((target("avx2"))) void SeedPicker::pickLanesWide(SeedLane* lanes, 
                 continue;
             }
             SeedLane& lane = lanes[l];
-            finishPick(lane, t, x, y, drawsAngle, angleRange);
+            fresh = finishPick(lane, t, x, y, drawsAngle, angleRange) || fresh;
             state[l] = t;
             left[l] = retries_;
             if (lane.drawn == lane.count)
                 live[l] = 0;
         }
+        if (fresh && published)
+            published();
         s = _mm256_load_si256(reinterpret_cast<const __m256i*>(state));
         r = _mm256_load_si256(reinterpret_cast<const __m256i*>(left));
         on = _mm256_load_si256(reinterpret_cast<const __m256i*>(live));
     }
 }
 
-template void SeedPicker::pickLanesWide<false, false, false>(SeedLane*, int, bool, float, bool (*)()) const;
-template void SeedPicker::pickLanesWide<false, false, true>(SeedLane*, int, bool, float, bool (*)()) const;
-template void SeedPicker::pickLanesWide<true, false, false>(SeedLane*, int, bool, float, bool (*)()) const;
-template void SeedPicker::pickLanesWide<true, false, true>(SeedLane*, int, bool, float, bool (*)()) const;
-template void SeedPicker::pickLanesWide<true, true, false>(SeedLane*, int, bool, float, bool (*)()) const;
-template void SeedPicker::pickLanesWide<true, true, true>(SeedLane*, int, bool, float, bool (*)()) const;
+template void SeedPicker::pickLanesWide<false, false, false>(SeedLane*, int, bool, float, bool (*)(),
+                                                           const std::function<void()>&) const;
+template void SeedPicker::pickLanesWide<false, false, true>(SeedLane*, int, bool, float, bool (*)(),
+                                                           const std::function<void()>&) const;
+template void SeedPicker::pickLanesWide<true, false, false>(SeedLane*, int, bool, float, bool (*)(),
+                                                           const std::function<void()>&) const;
+template void SeedPicker::pickLanesWide<true, false, true>(SeedLane*, int, bool, float, bool (*)(),
+                                                           const std::function<void()>&) const;
+template void SeedPicker::pickLanesWide<true, true, false>(SeedLane*, int, bool, float, bool (*)(),
+                                                           const std::function<void()>&) const;
+template void SeedPicker::pickLanesWide<true, true, true>(SeedLane*, int, bool, float, bool (*)(),
+                                                           const std::function<void()>&) const;
 
 } // namespace pq::stylize
 

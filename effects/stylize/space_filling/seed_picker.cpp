@@ -135,7 +135,7 @@ SeedPicker::OpenTile SeedPicker::memoTile(int t) const
     return memo_.free_[size_t(t)];
 }
 
-void SeedPicker::refresh()
+void SeedPicker::refresh(bool helped)
 {
     ++generation_;
     const int count = std::max(0, ctx_.openTilesCount);
@@ -146,7 +146,7 @@ void SeedPicker::refresh()
     const float right = float(ctx_.w - 1) - m_, bottom = float(ctx_.h - 1) - m_;
     // Each entry reads only coverage and writes only its own tile's bytes.
     // A few thousand tiles take less than handing them to the pool.
-    platform::ParallelForRange(0, count, 4096, [&](int lo, int hi) {
+    auto entries = [&](int lo, int hi) {
         for (int i = lo; i < hi; ++i) {
             const int t = ctx_.openTiles[i];
             const int x = (t % ctx_.tilesX) * kTile, y = (t / ctx_.tilesX) * kTile;
@@ -171,7 +171,11 @@ void SeedPicker::refresh()
                 tile.low = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
             }
         }
-    });
+    };
+    if (helped)
+        platform::ParallelForRange(0, count, 4096, entries);
+    else
+        entries(0, count);
     // Draws step alike unless a border tile is one pixel wide or high.
     contourJump_ = tileJump_ = nullptr;
     if (ctx_.w % kTile != 1 && ctx_.h % kTile != 1) {
@@ -365,13 +369,17 @@ bool SeedPicker::drawOnce(uint32_t& s, int retries, float& sx, float& sy) const
     return true;
 }
 
-void SeedPicker::finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool drawsAngle, float angleRange) const
+bool SeedPicker::finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool drawsAngle, float angleRange) const
 {
     lane.out[lane.drawn++] = {x, y, drawsAngle ? RngFloat(s) * angleRange : 0.0f};
+    if (!lane.progress || (lane.drawn % kPublishEvery != 0 && lane.drawn != lane.count))
+        return false;
+    lane.progress->store(lane.drawn, std::memory_order_release);
+    return true;
 }
 
-void SeedPicker::pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange,
-                           bool (*cancelled)()) const
+void SeedPicker::pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
+                           const std::function<void()>& published) const
 {
     laneCount = std::clamp(laneCount, 0, kLanes);
     for (int l = 0; l < laneCount; ++l)
@@ -382,12 +390,12 @@ void SeedPicker::pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, floa
         const bool tileStep = ctx_.openTilesCount > 1;
         const int variant = (decide ? 4 : 0) + (contourStep ? 2 : 0) + (tileStep ? 1 : 0);
         switch (variant) {
-        case 0: pickLanesWide<false, false, false>(lanes, laneCount, drawsAngle, angleRange, cancelled); return;
-        case 1: pickLanesWide<false, false, true>(lanes, laneCount, drawsAngle, angleRange, cancelled); return;
-        case 4: pickLanesWide<true, false, false>(lanes, laneCount, drawsAngle, angleRange, cancelled); return;
-        case 5: pickLanesWide<true, false, true>(lanes, laneCount, drawsAngle, angleRange, cancelled); return;
-        case 6: pickLanesWide<true, true, false>(lanes, laneCount, drawsAngle, angleRange, cancelled); return;
-        case 7: pickLanesWide<true, true, true>(lanes, laneCount, drawsAngle, angleRange, cancelled); return;
+        case 0: pickLanesWide<false, false, false>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
+        case 1: pickLanesWide<false, false, true>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
+        case 4: pickLanesWide<true, false, false>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
+        case 5: pickLanesWide<true, false, true>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
+        case 6: pickLanesWide<true, true, false>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
+        case 7: pickLanesWide<true, true, true>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
         default: break;
         }
     }
@@ -400,7 +408,8 @@ void SeedPicker::pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, floa
                 return;
             float x = 0, y = 0;
             pick(s, x, y);
-            finishPick(lane, s, x, y, drawsAngle, angleRange);
+            if (finishPick(lane, s, x, y, drawsAngle, angleRange) && published)
+                published();
         }
     }
 }

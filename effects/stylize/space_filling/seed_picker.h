@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,12 +51,15 @@ struct DrawnSeed {
 };
 
 // One partition of a batch drawn at once: its generator, how many seeds it
-// draws and where they go; `drawn` tells how many it drew.
+// draws and where they go; `drawn` tells how many it drew. When `progress`
+// is given, the count drawn so far is stored there now and then (release),
+// so that others may start on the first seeds.
 struct SeedLane {
     uint32_t rng = 1;
     int count = 0;
     DrawnSeed* out = nullptr;
     int drawn = 0;
+    std::atomic<int>* progress = nullptr;
 };
 
 class SeedPicker {
@@ -64,6 +68,8 @@ class SeedPicker {
 public:
     // Partitions pickLanes() draws side by side.
     static constexpr int kLanes = 8;
+    // Seeds a lane draws between the stores of its progress.
+    static constexpr int kPublishEvery = 128;
     // What the pickers of a run learnt about its tiles, kept from level to
     // level: coverage only grows, so a tile once found dead stays dead, and
     // a tile's free pixels stay as found while the covered counts of the
@@ -81,8 +87,9 @@ public:
     // `memo`, sized by the picker to the context's tiles, outlives it.
     SeedPicker(const PlacementContext& ctx, float half, float contourFrac, int retries, TileMemo& memo);
 
-    // Takes in coverage and open tiles as they are now.
-    void refresh();
+    // Takes in coverage and open tiles as they are now, with pool helpers
+    // or alone.
+    void refresh(bool helped = true);
 
     // Exactly ctx.pickSeed(half, contourFrac, retries, rng, sx, sy).
     void pick(uint32_t& rng, float& sx, float& sy) const;
@@ -93,8 +100,9 @@ public:
     // their draws side by side, a lane turning to the plain draw only where
     // a draw may end its pick; else one lane after the other. cancelled()
     // is asked every few thousand draws; when it answers true the lanes
-    // stop where they are.
-    void pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)()) const;
+    // stop where they are. published() runs after progress was stored.
+    void pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
+                   const std::function<void()>& published = {}) const;
     // Whether pickLanes() takes its lanes side by side, as things are now.
     bool lanesSideBySide() const;
 
@@ -131,11 +139,11 @@ private:
     bool drawOnce(uint32_t& s, int retries, float& sx, float& sy) const;
     bool contourDeadNow(int i) const;
     // Lane l's pick ended at (x, y) with state s: its seed is written, and
-    // its angle drawn.
-    void finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool drawsAngle, float angleRange) const;
+    // its angle drawn. True when its progress was stored.
+    bool finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool drawsAngle, float angleRange) const;
     template <bool kDecide, bool kContourStep, bool kTileStep>
-    void pickLanesWide(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange,
-                       bool (*cancelled)()) const;
+    void pickLanesWide(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
+                       const std::function<void()>& published) const;
     bool tileDead(int t) const;
     OpenTile probeTile(int t) const;
     // probeTile(t) as the memo has it, probed again only when it changed.
