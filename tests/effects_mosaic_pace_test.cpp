@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using pq::stylize::SearchPace;
 
 namespace {
@@ -31,9 +33,24 @@ TEST(MosaicPace, KeepsHelpersWhileTheyPay)
     EXPECT_TRUE(pace.helped());
     pace.ranHelped(1.0, 7.0);
     EXPECT_TRUE(pace.helped());
-    // Just short of it.
-    pace.ranHelped(8.0, 8.0 * SearchPace::kMinGain - 0.01);
+}
+
+TEST(MosaicPace, OneSlowSubPassAmongGoodOnesDoesNotDecide)
+{
+    SearchPace pace;
+    for (int i = 0; i < 10; ++i)
+        pace.ranHelped(1.0, 4.0);
+    // Held up once: the smoothed gain stays well above the least.
+    pace.ranHelped(4.0, 1.0);
+    EXPECT_TRUE(pace.helped());
+    // Held up again and again: it sinks below it.
+    int slow = 1;
+    while (pace.helped() && slow < 50) {
+        pace.ranHelped(4.0, 1.0);
+        ++slow;
+    }
     EXPECT_FALSE(pace.helped());
+    EXPECT_GT(slow, 2);
 }
 
 TEST(MosaicPace, WaitsLongerEachTimeHelpersDoNotPay)
@@ -41,7 +58,8 @@ TEST(MosaicPace, WaitsLongerEachTimeHelpersDoNotPay)
     SearchPace pace;
     int expected = SearchPace::kFirstWait;
     for (int round = 0; round < 8; ++round) {
-        pace.ranHelped(10.0, 9.0); // slower than alone
+        // Just short of the least gain, alone the first time after a spell.
+        pace.ranHelped(8.0, 8.0 * SearchPace::kMinGain - 0.01);
         EXPECT_EQ(AloneRun(pace), expected) << "round " << round;
         expected = std::min(SearchPace::kLongestWait, expected * 2);
     }
@@ -49,7 +67,8 @@ TEST(MosaicPace, WaitsLongerEachTimeHelpersDoNotPay)
     // Helpers pay again: the next time they do not, the wait starts over.
     pace.ranHelped(1.0, 6.0);
     EXPECT_TRUE(pace.helped());
-    pace.ranHelped(5.0, 5.0);
+    for (int i = 0; i < 20 && pace.helped(); ++i)
+        pace.ranHelped(5.0, 5.0);
     EXPECT_EQ(AloneRun(pace), SearchPace::kFirstWait);
 }
 
@@ -57,6 +76,7 @@ TEST(MosaicPace, SubPassesWithoutMeasurableWorkTellNothing)
 {
     SearchPace pace;
     pace.ranHelped(3.0, 0.0);
+    pace.ranHelped(0.0, 2.0);
     pace.ranHelped(-1.0, 2.0);
     EXPECT_TRUE(pace.helped());
 }

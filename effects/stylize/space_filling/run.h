@@ -83,8 +83,9 @@ private:
         size_t begin, end;
     };
     void planSearch(int trials);
-    // Draws the seeds of partitions first .. first + count - 1.
-    void drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle);
+    // Draws the seeds of partitions first .. first + count - 1, side by
+    // side where the processor allows.
+    void drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle, bool sideBySide);
     // The chunk's seeds up to `end` (those drawn).
     void evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore& core, const SeedSpread* spread,
                        float half, const LevelValues& level, int numRot, bool drawsAngle,

@@ -155,7 +155,8 @@ void MosaicRun::placeUniformCenters(float upper, float lower)
         compactOpenTiles();
 }
 
-void MosaicRun::drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle)
+void MosaicRun::drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle,
+                          bool sideBySide)
 {
     // The partitions' chunks wait for this, whatever happens here.
     struct Done {
@@ -180,7 +181,7 @@ void MosaicRun::drawSeeds(int first, int count, const SeedPicker& seeds, int sub
     for (int l = 0; l < count; ++l)
         lanes[l].progress = &partitionProgress_[size_t(first + l)];
     seeds.pickLanes(lanes, count, drawsAngle, AngleRange(shape_), IsEffectCancelled,
-                    [this] { partitionsDrawing_.notify(); });
+                    [this] { partitionsDrawing_.notify(); }, sideBySide);
     for (int l = 0; l < count; ++l)
         drawnCount_[size_t(first + l)] = lanes[l].drawn;
 }
@@ -365,14 +366,22 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
             partitionDrawn_[size_t(k)].store(false, std::memory_order_relaxed);
             partitionProgress_[size_t(k)].store(0, std::memory_order_relaxed);
         }
-        // Partitions side by side where the processor allows.
+        // The partitions are drawn side by side where the processor allows:
+        // the draws cost least that way, and with helpers two threads draw
+        // every partition while the others take the chunks as their seeds
+        // come.
+        const bool helped = pace_.helped() && platform::ThreadPoolWorkerCount() > 0;
         const int perBatch = seeds.lanesSideBySide() ? SeedPicker::kLanes : 1;
         const int batches = (parts + perBatch - 1) / perBatch;
         const int pieces = batches + int(chunks_.size());
+        // A piece's own time, waits left out (helped sub-passes only).
+        std::atomic<int64_t> workNs{0};
         auto piece = [&](int t) {
             if (t < batches) {
+                const auto from = std::chrono::steady_clock::now();
                 const int first = t * perBatch;
-                drawSeeds(first, std::min(perBatch, parts - first), seeds, subPass, drawsAngle);
+                drawSeeds(first, std::min(perBatch, parts - first), seeds, subPass, drawsAngle, perBatch > 1);
+                workNs.fetch_add((std::chrono::steady_clock::now() - from).count(), std::memory_order_relaxed);
                 return;
             }
             const size_t slot = chunkOrder_[size_t(t - batches)];
@@ -385,22 +394,19 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
                 return done.load(std::memory_order_acquire) ||
                        size_t(progress.load(std::memory_order_acquire)) >= chunk.end - start;
             });
+            const auto from = std::chrono::steady_clock::now();
             const size_t drawn = done.load(std::memory_order_acquire)
                                      ? size_t(drawnCount_[size_t(chunk.partition)])
                                      : size_t(progress.load(std::memory_order_acquire));
             evaluateSeeds(chunk, std::min(chunk.end, start + drawn), core, spread ? &*spread : nullptr, half, level,
                           numRot, drawsAngle, chunkCands_[slot]);
+            workNs.fetch_add((std::chrono::steady_clock::now() - from).count(), std::memory_order_relaxed);
         };
-        if (pace_.helped() && platform::ThreadPoolWorkerCount() > 0) {
-            // The pieces' own time, waits left out, against the wall time.
-            std::atomic<int64_t> workNs{0};
+        if (helped) {
             const auto began = std::chrono::steady_clock::now();
             platform::ParallelForRange(0, pieces, 1, [&](int lo, int hi) {
-                for (int t = lo; t < hi; ++t) {
-                    const auto from = std::chrono::steady_clock::now();
+                for (int t = lo; t < hi; ++t)
                     piece(t);
-                    workNs.fetch_add((std::chrono::steady_clock::now() - from).count(), std::memory_order_relaxed);
-                }
             });
             const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - began;
             pace_.ranHelped(wall.count(), double(workNs.load()) / 1e6);

@@ -379,13 +379,13 @@ bool SeedPicker::finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool 
 }
 
 void SeedPicker::pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
-                           const std::function<void()>& published) const
+                           const std::function<void()>& published, bool sideBySide) const
 {
     laneCount = std::clamp(laneCount, 0, kLanes);
     for (int l = 0; l < laneCount; ++l)
         lanes[l].drawn = 0;
 #if defined(__x86_64__)
-    if (lanesSideBySide()) {
+    if (sideBySide && lanesSideBySide()) {
         const bool decide = ctx_.contourCount > 0, contourStep = ctx_.contourCount > 1;
         const bool tileStep = ctx_.openTilesCount > 1;
         const int variant = (decide ? 4 : 0) + (contourStep ? 2 : 0) + (tileStep ? 1 : 0);

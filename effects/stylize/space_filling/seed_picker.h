@@ -101,8 +101,9 @@ public:
     // a draw may end its pick; else one lane after the other. cancelled()
     // is asked every few thousand draws; when it answers true the lanes
     // stop where they are. published() runs after progress was stored.
+    // sideBySide false takes the lanes one after the other in any case.
     void pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
-                   const std::function<void()>& published = {}) const;
+                   const std::function<void()>& published = {}, bool sideBySide = true) const;
     // Whether pickLanes() takes its lanes side by side, as things are now.
     bool lanesSideBySide() const;
 
