@@ -8,6 +8,7 @@
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_tiles.h"
+#include "effects/painting/brushstrokes_2/third_choice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,44 @@ TEST(Brushstrokes2Pieces, PatchDrawsMatchDrawingOneValueAtATime)
     EXPECT_EQ(grown.pixel, std::vector<int32_t>(16, -1));
     EXPECT_EQ(rng.seed(), 1u);
     EXPECT_EQ(pq::PatchColour(nullptr, -1, 25), 0u);
+}
+
+TEST(Brushstrokes2Pieces, TheJitterChoiceKeyMatchesTheDrawOnBothSidesOfEveryBound)
+{
+    // Around every state where random(n) steps to the next value, where the
+    // key's rounding can cross a bound, and at the ends of the state range.
+    int low = 0, atThird = 0, checked = 0;
+    for (const uint32_t n : {1u, 2u, 3u, 7u, 80u, 133u, 159u, 1023u, 5000u, 65537u}) {
+        const uint64_t step = pq::ThirdStep(n);
+        auto check = [&](uint32_t s) {
+            const bool third = ((uint64_t(s) * n) >> 32) % 3 == 0;
+            const uint64_t raw = uint64_t(s) * step;
+            low += (raw >> 32) == 0;
+            atThird += ((raw - pq::kThirdBelow) >> 32) == 0;
+            ++checked;
+            return (pq::ThirdKey(s, step, n) < pq::kThirdBelow) == third;
+        };
+        for (uint64_t k = 0; k < std::min<uint64_t>(n, 400); ++k) {
+            const uint64_t bound = ((k << 32) + n - 1) / n;
+            for (int d = -3; d <= 3; ++d) {
+                const int64_t s = int64_t(bound) + d;
+                if (s >= 0 && s <= int64_t(UINT32_MAX)) {
+                    ASSERT_TRUE(check(uint32_t(s))) << n << " " << s;
+                }
+            }
+        }
+        for (uint32_t s : {0u, 1u, 2u, UINT32_MAX, UINT32_MAX - 1})
+            ASSERT_TRUE(check(s)) << n << " " << s;
+        platform::Random rng(n);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(check(rng.next())) << n;
+    }
+    // Both bands where the key is worked out exactly were met.
+    EXPECT_GT(low, 5);
+    EXPECT_GT(atThird, 5);
+    EXPECT_GT(checked, 20000);
+    EXPECT_EQ(pq::ThirdSteps(5000)[4999], pq::ThirdStep(4999));
+    EXPECT_EQ(pq::ThirdSteps(10)[9], pq::ThirdStep(9));
 }
 
 TEST(Brushstrokes2Pieces, PatchColoursAreJitteredAndClamped)

@@ -1,9 +1,11 @@
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 
 #include "effects/painting/brushstrokes_2/chain_picks.h"
+#include "effects/painting/brushstrokes_2/third_choice.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -15,15 +17,15 @@ struct Ahead {
     uint32_t mul = 1, add = 0;
 };
 
-constexpr std::array<Ahead, 8> AheadSteps()
+constexpr std::array<Ahead, 10> AheadSteps()
 {
-    std::array<Ahead, 8> steps{};
+    std::array<Ahead, 10> steps{};
     for (size_t k = 1; k < steps.size(); ++k)
         steps[k] = {steps[k - 1].mul * 134775813u, steps[k - 1].add * 134775813u + 1u};
     return steps;
 }
 
-constexpr std::array<Ahead, 8> kAhead = AheadSteps();
+constexpr std::array<Ahead, 10> kAhead = AheadSteps();
 
 inline uint32_t After(uint32_t state, int k)
 {
@@ -117,38 +119,66 @@ uint64_t NearBound(int from)
 
 // The state each position of rows my0..my1 - 1, columns mx0..mx1 - 1
 // starts from, row by row into `states`; returns the state after them.
-// Only the two choices lie on the chain; the first draw of the next
-// position is carried along with its state, so that one multiply less
-// lies on it.
+// Only the two choices lie on the chain. The next position's first three
+// draws are carried along with its state, so that the chain waits on one
+// multiply per position (the jitter choice's key) and a pick; the states a
+// near pixel's draws reach are stepped only when one is taken.
 uint32_t ChainStates(uint32_t state, int mx0, int mx1, int my0, int my1, int nearFrom, uint32_t* states)
 {
     const uint64_t nearAt = NearBound(nearFrom);
-    uint32_t s1 = After(state, 1);
+    const uint64_t* steps = ThirdSteps(mx1 + my1 + 1);
+    uint32_t a1 = After(state, 1);
     if (nearAt == 0) {
         // Every position takes a near pixel: five or six draws.
-        for (int my = my0; my < my1; ++my)
+        for (int my = my0; my < my1; ++my) {
+            const uint64_t* step = steps + my + 1;
             for (int mx = mx0; mx < mx1; ++mx) {
                 *states++ = state;
-                const uint32_t s5 = After(state, 5), s6 = After(state, 6), s7 = After(state, 7);
-                const uint32_t t = uint32_t(Value(s1, uint32_t(mx + my + 1))) * kInverse3;
-                state = PickAtMost(t, kThirdAt, s6, s5);
-                s1 = PickAtMost(t, kThirdAt, s7, s6);
+                const uint64_t key = ThirdKey(a1, step[mx], uint32_t(mx + my + 1));
+                const uint32_t x5 = After(state, 5), x6 = After(state, 6), x7 = After(state, 7);
+                state = PickBelow(key, kThirdBelow, x6, x5);
+                a1 = PickBelow(key, kThirdBelow, x7, x6);
             }
+        }
         return state;
     }
-    for (int my = my0; my < my1; ++my)
+    if (nearAt > UINT32_MAX) {
+        // None does: two or three draws.
+        for (int my = my0; my < my1; ++my) {
+            const uint64_t* step = steps + my + 1;
+            for (int mx = mx0; mx < mx1; ++mx) {
+                *states++ = state;
+                const uint64_t key = ThirdKey(a1, step[mx], uint32_t(mx + my + 1));
+                const uint32_t x2 = After(state, 2), x3 = After(state, 3), x4 = After(state, 4);
+                state = PickBelow(key, kThirdBelow, x3, x2);
+                a1 = PickBelow(key, kThirdBelow, x4, x3);
+            }
+        }
+        return state;
+    }
+    // Mostly not: the near pixel's draws go on a branch of their own.
+    uint32_t a2 = After(state, 2), a3 = After(state, 3);
+    for (int my = my0; my < my1; ++my) {
+        const uint64_t* step = steps + my + 1;
         for (int mx = mx0; mx < mx1; ++mx) {
             *states++ = state;
-            const uint32_t s2 = After(state, 2), s3 = After(state, 3), s4 = After(state, 4);
-            const uint32_t s5 = After(state, 5), s6 = After(state, 6), s7 = After(state, 7);
-            const uint32_t t = uint32_t(Value(s1, uint32_t(mx + my + 1))) * kInverse3;
-            // The next state and its first draw after two jitter draws, and
-            // after one.
-            const uint32_t nextTwo = PickAtLeast(s3, nearAt, s6, s3), nextOne = PickAtLeast(s2, nearAt, s5, s2);
-            const uint32_t firstTwo = PickAtLeast(s3, nearAt, s7, s4), firstOne = PickAtLeast(s2, nearAt, s6, s3);
-            state = PickAtMost(t, kThirdAt, nextTwo, nextOne);
-            s1 = PickAtMost(t, kThirdAt, firstTwo, firstOne);
+            const uint64_t key = ThirdKey(a1, step[mx], uint32_t(mx + my + 1));
+            const uint32_t x4 = After(state, 4), x5 = After(state, 5), x6 = After(state, 6);
+            const uint32_t nearDraw = PickBelow(key, kThirdBelow, a3, a2);
+            if (nearDraw >= nearAt) [[unlikely]] {
+                const uint32_t x7 = After(state, 7), x8 = After(state, 8), x9 = After(state, 9);
+                state = PickBelow(key, kThirdBelow, x6, x5);
+                a1 = PickBelow(key, kThirdBelow, x7, x6);
+                a2 = PickBelow(key, kThirdBelow, x8, x7);
+                a3 = PickBelow(key, kThirdBelow, x9, x8);
+                continue;
+            }
+            state = nearDraw;
+            a1 = PickBelow(key, kThirdBelow, x4, a3);
+            a2 = PickBelow(key, kThirdBelow, x5, x4);
+            a3 = PickBelow(key, kThirdBelow, x6, x5);
         }
+    }
     return state;
 }
 

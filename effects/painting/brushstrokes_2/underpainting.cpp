@@ -2,6 +2,7 @@
 
 #include "effects/painting/brushstrokes_2/chain_picks.h"
 #include "effects/painting/brushstrokes_2/stroke_rows.h"
+#include "effects/painting/brushstrokes_2/third_choice.h"
 #include "engine/runtime/effect_api.h"
 #include "gfx/resample.h"
 #include "platform/numeric.h"
@@ -64,6 +65,7 @@ void Underpaint(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, boo
     rows.colour = colours.data();
     rows.maskWidth = mask.width;
     const int cellRows = uh / kCell;
+    const uint64_t* thirdSteps = ThirdSteps(mask.width + mask.height + 1);
     for (int gy = 0; gy <= cellRows; ++gy) {
         if (gy % 4 == 0) {
             CheckCancellation();
@@ -113,6 +115,7 @@ void Underpaint(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, boo
                 uint32_t state = rng.seed();
                 uint32_t s1 = state * kLcgMul + 1u;
                 for (int my = rows.my0; my < rows.my1; ++my) {
+                    const uint64_t* step = thirdSteps + my + 1;
                     const uint8_t* m = mask.alpha.data() + size_t(my) * size_t(mask.width);
                     uint8_t* laid = laidAlpha.data() + size_t(my) * size_t(mask.width);
                     gfx::Pixel* c = colours.data() + size_t(my) * size_t(mask.width);
@@ -124,10 +127,10 @@ void Underpaint(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, boo
                             continue;
                         }
                         const uint32_t s2 = s1 * kLcgMul + 1u, s3 = s1 * kLcgMul2 + kLcgAdd2;
-                        const uint32_t t = DrawOf(s1, uint32_t(mx + my + 1)) * kInverse3;
-                        const uint32_t index = PickAtMost(t, kThirdAt, DrawOf(s2, 10), 10u);
-                        state = PickAtMost(t, kThirdAt, s2, s1);
-                        s1 = PickAtMost(t, kThirdAt, s3, s2);
+                        const uint64_t key = ThirdKey(s1, step[mx], uint32_t(mx + my + 1));
+                        const uint32_t index = PickBelow(key, kThirdBelow, DrawOf(s2, 10), 10u);
+                        state = PickBelow(key, kThirdBelow, s2, s1);
+                        s1 = PickBelow(key, kThirdBelow, s3, s2);
                         laid[mx] = uint8_t(a);
                         c[mx] = jittered[index];
                     }
