@@ -9,10 +9,13 @@
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_tiles.h"
 #include "effects/painting/brushstrokes_2/third_choice.h"
+#include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -248,59 +251,120 @@ TEST(Brushstrokes2Pieces, SoftBlendOfAllChannelsMatchesTheChannelFormula)
     EXPECT_EQ(checked, 86 * 52 * 16);
 }
 
-TEST(Brushstrokes2Pieces, AStrokeWaitsOnlyForEarlierStrokesItMayOverlap)
+TEST(Brushstrokes2Pieces, AStrokeIsDrawnOnlyAfterEveryEarlierStrokeOverItsBlocks)
 {
-    pq::StrokeQueue queue;
-    queue.begin(4, 4, 4);
-    queue.add(0, 0, 0, 2, 2);
-    queue.add(1, 1, 1, 3, 3); // shares block (1, 1) with stroke 0
-    queue.add(2, 3, 3, 4, 4);
-    queue.add(3, 0, 0, 4, 4); // over all of them
-    queue.finish();
-    EXPECT_EQ(queue.take(), 0);
-    EXPECT_EQ(queue.take(), 2);
-    queue.done(2);
-    queue.done(0);
-    EXPECT_EQ(queue.take(), 1);
-    queue.done(1);
-    EXPECT_EQ(queue.take(), 3);
-    queue.done(3);
-    EXPECT_TRUE(queue.drain([](int) { FAIL() << "nothing is left to draw"; }));
+    // Strokes over random blocks of a 6 x 5 grid, drawn by three threads
+    // and the generating one: no stroke starts while an earlier one over
+    // one of its blocks is unfinished (their order over each block is
+    // checked in stroke_rows_test), and every stroke is drawn once.
+    constexpr int kColumns = 6, kRows = 5, kStrokes = 3000;
+    struct Reach {
+        int bx0, by0, bx1, by1;
+    };
+    std::vector<Reach> reach(kStrokes);
+    std::vector<std::atomic<int>> state(kStrokes); // 0 waiting, 1 drawing, 2 drawn
+    std::atomic<int> violations{0};
+    pq::StrokeQueue queue(kColumns, kRows, 16);
+    auto overlap = [](const Reach& a, const Reach& b) {
+        return a.bx0 < b.bx1 && b.bx0 < a.bx1 && a.by0 < b.by1 && b.by0 < a.by1;
+    };
+    auto draw = [&](int64_t k) {
+        for (int64_t e = std::max<int64_t>(0, k - 40); e < k; ++e) {
+            if (overlap(reach[size_t(e)], reach[size_t(k)]) && state[size_t(e)].load() != 2)
+                ++violations;
+        }
+        if (state[size_t(k)].exchange(1) != 0)
+            ++violations;
+        std::this_thread::yield();
+        state[size_t(k)].store(2);
+    };
+    queue.open();
+    std::vector<std::thread> drawers;
+    for (int t = 0; t < 3; ++t)
+        drawers.emplace_back([&] {
+            for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
+                draw(k);
+                queue.done(k);
+            }
+        });
+    platform::Random rng(9);
+    for (int k = 0; k < kStrokes; ++k) {
+        if (queue.nextSlot(draw) < 0) {
+            ADD_FAILURE() << "aborted";
+            break;
+        }
+        // Reaches of 1 or 2 blocks each way: mostly apart, often touching.
+        const int bx = rng.random(kColumns), by = rng.random(kRows);
+        reach[size_t(k)] = {bx, by, std::min(kColumns, bx + 1 + rng.random(2)), std::min(kRows, by + 1 + rng.random(2))};
+        EXPECT_EQ(queue.add(reach[size_t(k)].bx0, reach[size_t(k)].by0, reach[size_t(k)].bx1, reach[size_t(k)].by1), k);
+        if (k % 500 == 499) {
+            EXPECT_TRUE(queue.drain(draw)); // a pass's end
+        }
+    }
+    EXPECT_TRUE(queue.drain(draw));
+    queue.close();
+    for (auto& d : drawers)
+        d.join();
+    EXPECT_EQ(violations.load(), 0);
+    for (int k = 0; k < kStrokes; ++k)
+        ASSERT_EQ(state[size_t(k)].load(), 2) << k;
+}
+
+TEST(Brushstrokes2Pieces, AQueueWithoutDrawingThreadsIsDrawnByItsGeneratingThread)
+{
+    // Two places: the third stroke's place waits for the first stroke,
+    // which the generating thread then draws itself, in order.
+    pq::StrokeQueue queue(2, 2, 2);
+    std::vector<int64_t> order;
+    auto draw = [&](int64_t k) { order.push_back(k); };
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(queue.nextSlot(draw), k % 2);
+        queue.add(0, 0, 1, 1);
+    }
+    EXPECT_EQ(order, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_TRUE(queue.drain(draw));
+    EXPECT_EQ(order, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+    // Closed with nothing left: a drawing thread leaves at once.
     queue.close();
     EXPECT_EQ(queue.take(), -1);
-
-    // Drawing threads asleep while fewer strokes are ready than wake them
-    // still see every stroke drawn once, in order, by the pass's end.
+    // Open again, a stroke over no block is taken at once.
     queue.open();
-    queue.begin(4, 4, 3);
-    std::vector<int> order;
-    std::mutex orderLock;
-    auto drawn = [&](int k) {
-        std::lock_guard lock(orderLock);
-        order.push_back(k);
-    };
-    std::thread drawer([&] {
-        for (int k = queue.take(); k >= 0; k = queue.take()) {
-            drawn(k);
-            queue.done(k);
-        }
+    EXPECT_EQ(queue.nextSlot(draw), 1);
+    EXPECT_EQ(queue.add(0, 0, 0, 0), 5);
+    EXPECT_EQ(queue.take(), 5);
+    queue.done(5);
+    EXPECT_TRUE(queue.drain(draw));
+}
+
+TEST(Brushstrokes2Pieces, AnAbortEndsEveryWaitOnTheQueue)
+{
+    pq::StrokeQueue queue(1, 1, 4);
+    queue.open();
+    std::atomic<int> left{0};
+    // One thread asleep for a stroke, one waiting for the stroke its own
+    // follows, which is never drawn.
+    std::thread sleeper([&] {
+        if (queue.take() == -1)
+            ++left;
     });
-    queue.add(0, 0, 0, 1, 1);
-    queue.add(1, 0, 0, 1, 1);
-    queue.add(2, 0, 0, 1, 1);
-    queue.finish();
-    EXPECT_TRUE(queue.drain(drawn));
-    queue.close();
-    drawer.join();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-
-    // The next pass starts afresh; an abort ends it at once.
-    queue.open();
-    queue.begin(4, 4, 2);
-    queue.add(0, 0, 0, 1, 1);
-    queue.add(1, 0, 0, 1, 1);
-    EXPECT_EQ(queue.take(), 0);
+    auto ignore = [](int64_t) {};
+    ASSERT_EQ(queue.nextSlot(ignore), 0);
+    queue.add(0, 0, 1, 1);
+    ASSERT_EQ(queue.nextSlot(ignore), 1);
+    queue.add(0, 0, 1, 1);
+    std::thread follower;
+    // Whichever thread took stroke 0 leaves it undrawn: the other waits.
+    follower = std::thread([&] {
+        if (queue.take() == -1)
+            ++left;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     queue.abort();
+    sleeper.join();
+    follower.join();
+    EXPECT_GE(left.load(), 1);
+    EXPECT_FALSE(queue.drain(ignore));
+    EXPECT_EQ(queue.nextSlot(ignore), -1);
     EXPECT_EQ(queue.take(), -1);
 }
 
@@ -403,4 +467,26 @@ TEST_F(Brushstrokes2Test, OneThreadAndEightGiveTheSameBytes)
     const auto pooled = PixelsOf(run(src, 80, 50, 40, 70, 90, false, 9));
     platform::ConfigureDefaultThreadPool();
     EXPECT_EQ(serial, pooled);
+}
+
+TEST_F(Brushstrokes2Test, AHelperThatFailsEndsTheRunWithItsFailure)
+{
+    // Every pool worker fails as it starts: a run whose helpers came ends
+    // with that failure instead of waiting for their strokes; one that
+    // went on before any came gives its own, unchanged picture.
+    const gfx::Image src = Scene(160, 120);
+    const auto alone = testimg::RunSerially([&] { return PixelsOf(run(src, 50, 30, 25, 60, 70, false, 5)); });
+    platform::ConfigureThreadPool(3, 3);
+    platform::SetPoolWorkerHookForTests([] { throw std::bad_alloc(); });
+    bool threw = false;
+    for (int attempt = 0; attempt < 20 && !threw; ++attempt) {
+        try {
+            EXPECT_EQ(PixelsOf(run(src, 50, 30, 25, 60, 70, false, 5)), alone);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+    }
+    platform::SetPoolWorkerHookForTests({});
+    platform::ConfigureDefaultThreadPool();
+    EXPECT_TRUE(threw);
 }

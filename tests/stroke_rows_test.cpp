@@ -164,14 +164,15 @@ TEST(StrokeRows, PatchChainMatchesDrawingEachValueInTurn)
 TEST(StrokeRows, QueuedStrokesReachEachBlockInOrderOverPasses)
 {
     constexpr int kColumns = 6, kRows = 5, kDrawers = 3;
-    pq::StrokeQueue queue;
+    // Few places: the generating thread often waits for one, or draws.
+    pq::StrokeQueue queue(kColumns, kRows, 8);
     std::mutex mutex;
-    std::vector<std::vector<int>> seen(kColumns * kRows); // per block, the strokes drawn over it
+    std::vector<std::vector<int64_t>> seen(kColumns * kRows); // per block, the strokes drawn over it
     struct Reach {
         int x0, y0, x1, y1;
     };
     std::vector<Reach> reaches;
-    auto draw = [&](int k) {
+    auto draw = [&](int64_t k) {
         const Reach r = reaches[size_t(k)];
         std::lock_guard lock(mutex);
         for (int y = r.y0; y < r.y1; ++y)
@@ -184,32 +185,35 @@ TEST(StrokeRows, QueuedStrokesReachEachBlockInOrderOverPasses)
         std::vector<std::thread> drawers;
         for (int d = 0; d < kDrawers; ++d)
             drawers.emplace_back([&] {
-                for (int k = queue.take(); k >= 0; k = queue.take()) {
+                for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
                     draw(k);
                     queue.done(k);
                 }
             });
         for (int pass = 0; pass < 5; ++pass) {
             const int count = 1 + int(gen() % 60);
-            reaches.assign(size_t(count), Reach{});
-            for (auto& s : seen)
-                s.clear();
-            queue.begin(kColumns, kRows, size_t(count));
+            const int64_t first = queue.added();
+            {
+                std::lock_guard lock(mutex);
+                for (auto& s : seen)
+                    s.clear();
+                reaches.resize(size_t(first + count));
+            }
             for (int k = 0; k < count; ++k) {
                 Reach r;
                 r.x0 = int(gen() % kColumns);
                 r.y0 = int(gen() % kRows);
                 r.x1 = r.x0 + 1 + int(gen() % unsigned(kColumns - r.x0));
                 r.y1 = r.y0 + 1 + int(gen() % unsigned(kRows - r.y0));
-                reaches[size_t(k)] = r;
-                queue.add(k, r.x0, r.y0, r.x1, r.y1);
+                ASSERT_GE(queue.nextSlot(draw), 0);
+                reaches[size_t(first + k)] = r;
+                ASSERT_EQ(queue.add(r.x0, r.y0, r.x1, r.y1), first + k);
             }
-            queue.finish();
             ASSERT_TRUE(queue.drain(draw));
             std::lock_guard lock(mutex);
             for (int b = 0; b < kColumns * kRows; ++b) {
-                std::vector<int> expected;
-                for (int k = 0; k < count; ++k) {
+                std::vector<int64_t> expected;
+                for (int64_t k = first; k < first + count; ++k) {
                     const Reach& r = reaches[size_t(k)];
                     if (b % kColumns >= r.x0 && b % kColumns < r.x1 && b / kColumns >= r.y0 && b / kColumns < r.y1)
                         expected.push_back(k);

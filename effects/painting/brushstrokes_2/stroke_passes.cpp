@@ -8,14 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace pq {
 namespace {
 
 constexpr int kPasses = 501;
 constexpr uint32_t kShownEveryMs = 100;
-constexpr int kPassesPerRound = 5; // every pass that reports or recomputes the tiles starts a round
+// Strokes generated ahead of the drawing: the queue's places.
+constexpr int kSlots = 256;
 constexpr int kStrokesPerCheck = 25;
 constexpr int64_t kPixelsPerStroke = 48400;
 constexpr double kFullTurn = 6.28;
@@ -85,6 +85,8 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
                : 10;
     stroke.opacity = std::clamp(rng.random(s_.opacity / 2 + pass / 30) + s_.opacity / 8, 1, 255);
     stroke.centreTile = inside ? tiles_.tileOf(cx, cy) : -1;
+    stroke.mask = mask_;
+    stroke.errorTest = errorTest_;
 
     // The patch: where each mask position over the picture takes its colour
     // from; the others keep the previous stroke's.
@@ -136,7 +138,6 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     stroke.top = top;
     stroke.right = right > left && bottom > top ? right : left;
     stroke.bottom = bottom;
-    stroke.outcome = Stroke::Outcome::None;
     return true;
 }
 
@@ -149,7 +150,8 @@ void StrokePasses::settlePatch()
 
 void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
 {
-    const int mw = mask_->width, mh = mask_->height;
+    const BrushTipMask& mask = *stroke.mask;
+    const int mw = mask.width, mh = mask.height;
     const PatchSources* patch = &stroke.patch;
     if (stroke.wholePatch) {
         SourcesFromStates(stroke.where, stroke.states.data(), touched.sources);
@@ -164,7 +166,7 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
     rows.pictureStride = stride_;
     rows.photoStride = w_;
     rows.markStride = bw;
-    rows.alpha = mask_->alpha.data();
+    rows.alpha = mask.alpha.data();
     rows.colour = touched.colours.data();
     rows.maskWidth = mw;
     rows.opacity = uint32_t(stroke.opacity);
@@ -185,7 +187,7 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
     touched.any = any;
 }
 
-void StrokePasses::testAndKeep(Stroke& stroke, const TouchedPixels& touched)
+void StrokePasses::testAndKeep(const Stroke& stroke, const TouchedPixels& touched)
 {
     if (!touched.any)
         return;
@@ -222,7 +224,7 @@ void StrokePasses::testAndKeep(Stroke& stroke, const TouchedPixels& touched)
             std::copy_n(touched.saved.data() + size_t(y - stroke.top) * size_t(bw), bw,
                         bits_ + y * stride_ + stroke.left);
     }
-    stroke.outcome = kept ? Stroke::Outcome::Kept : Stroke::Outcome::Rejected;
+    passOutcome_[size_t(stroke.order)] = kept ? StrokeOutcome::Kept : StrokeOutcome::Rejected;
 }
 
 void StrokePasses::save(const Stroke& stroke, TouchedPixels& touched) const
@@ -233,46 +235,21 @@ void StrokePasses::save(const Stroke& stroke, TouchedPixels& touched) const
         std::copy_n(bits_ + y * stride_ + stroke.left, bw, touched.saved.data() + size_t(y - stroke.top) * size_t(bw));
 }
 
-size_t StrokePasses::generatePass(int pass, int64_t total, platform::Random& rng, std::deque<Stroke>& strokes,
-                                  std::vector<Stroke*>& numbered, StrokeQueue& queue)
-{
-    const int size = StrokeTiles::kSize;
-    size_t count = 0;
-    for (int64_t k = 0; k < total; ++k) {
-        if (k % kStrokesPerCheck == 0)
-            CheckCancellation();
-        // Growing the deque leaves the strokes being drawn where they are.
-        if (strokes.size() <= count)
-            strokes.emplace_back();
-        Stroke& stroke = strokes[count];
-        if (!generate(pass, rng, stroke))
-            continue;
-        numbered[count] = &stroke;
-        if (stroke.right > stroke.left)
-            queue.add(int(count), stroke.left / size, stroke.top / size, (stroke.right - 1) / size + 1,
-                      (stroke.bottom - 1) / size + 1);
-        ++count;
-    }
-    // The next pass reuses the strokes.
-    settlePatch();
-    return count;
-}
-
 void StrokePasses::drawStroke(Stroke& stroke)
 {
     thread_local TouchedPixels touched;
-    if (errorTest_)
+    if (stroke.errorTest)
         save(stroke, touched);
     draw(stroke, touched);
-    if (errorTest_)
+    if (stroke.errorTest)
         testAndKeep(stroke, touched);
 }
 
-void StrokePasses::drawQueued(StrokeQueue& queue, const std::vector<Stroke*>& numbered)
+void StrokePasses::drawQueued(StrokeQueue& queue)
 {
     try {
-        for (int k = queue.take(); k >= 0; k = queue.take()) {
-            drawStroke(*numbered[size_t(k)]);
+        for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
+            drawStroke(slots_[size_t(k % kSlots)]);
             queue.done(k);
         }
     } catch (...) {
@@ -308,34 +285,46 @@ void StrokePasses::preparePass(int pass)
         mask_ = &masks_[2];
     if (pass == 15)
         errorTest_ = true;
-    if (RecomputesTiles(pass))
-        tiles_.computeErrors(bits_, stride_, photo_);
     tiles_.buildWeights();
     CheckCancellation();
     if (pass % 5 == 0)
         report(pass);
 }
 
-bool StrokePasses::runPass(int pass, platform::Random& rng, PassStrokes& run)
+bool StrokePasses::runPass(int pass, platform::Random& rng, StrokeQueue& queue)
 {
     const int64_t area = int64_t(w_) * h_;
     const int64_t total = (area * s_.strokeMultiplier / kPixelsPerStroke) * (pass >= 400 ? 12 : 1) + 1;
-    run.queue.begin(tiles_.columns(), tiles_.rows(), size_t(total));
-    run.numbered.resize(std::max(run.numbered.size(), size_t(total)));
-    const size_t count = generatePass(pass, total, rng, run.strokes, run.numbered, run.queue);
-    run.queue.finish();
-    if (!run.queue.drain([&](int k) { drawStroke(*run.numbered[size_t(k)]); }))
+    const int size = StrokeTiles::kSize;
+    passCentre_.clear();
+    passOutcome_.assign(size_t(total), StrokeOutcome::None);
+    for (int64_t k = 0; k < total; ++k) {
+        if (k % kStrokesPerCheck == 0)
+            CheckCancellation();
+        const int slot = queue.nextSlot(drawNumbered_);
+        if (slot < 0)
+            return false;
+        Stroke& stroke = slots_[size_t(slot)];
+        if (!generate(pass, rng, stroke) || stroke.right <= stroke.left)
+            continue;
+        stroke.order = int(passCentre_.size());
+        passCentre_.push_back(stroke.centreTile);
+        queue.add(stroke.left / size, stroke.top / size, (stroke.right - 1) / size + 1, (stroke.bottom - 1) / size + 1);
+    }
+    // The next pass reuses the places.
+    settlePatch();
+    if (!queue.drain(drawNumbered_))
         return false;
     // Failures and successes in stroke order, as drawing one after
     // another would leave them.
-    for (size_t k = 0; k < count; ++k) {
-        const Stroke& stroke = run.strokes[k];
-        if (stroke.centreTile < 0 || stroke.outcome == Stroke::Outcome::None)
+    for (size_t i = 0; i < passCentre_.size(); ++i) {
+        const int tile = passCentre_[i];
+        if (tile < 0 || passOutcome_[i] == StrokeOutcome::None)
             continue;
-        if (stroke.outcome == Stroke::Outcome::Kept)
-            tiles_.succeeded(stroke.centreTile);
+        if (passOutcome_[i] == StrokeOutcome::Kept)
+            tiles_.succeeded(tile);
         else
-            tiles_.failed(stroke.centreTile);
+            tiles_.failed(tile);
     }
     return true;
 }
@@ -344,41 +333,37 @@ void StrokePasses::paint(platform::Random& rng)
 {
     CheckCancellation();
     tiles_.computeErrors(bits_, stride_, photo_);
-    tiles_.buildWeights();
     mask_ = &masks_[0];
     errorTest_ = s_.errorTestFromStart;
-    PassStrokes run;
-    const std::thread::id runThread = std::this_thread::get_id();
-    // Every pool thread can hold one part while the run's thread has not
-    // yet taken one; so one of them falls to the run's thread.
-    const int parts = platform::ThreadPoolWorkerCount() + 1;
-    // Five passes at a time keep the pool's threads: the tiles' errors and
-    // the reports, which use the pool themselves, come between.
-    for (int first = 0; first < kPasses; first += kPassesPerRound) {
-        const int last = std::min(kPasses, first + kPassesPerRound);
-        preparePass(first);
-        run.queue.open();
-        bool generated = false;
-        // The random draws stay on the run's thread; the pool threads draw.
-        platform::ParallelForRange(0, parts, 1, [&](int, int) {
-            if (std::this_thread::get_id() == runThread && !generated) {
-                generated = true;
+    slots_.resize(kSlots);
+    drawNumbered_ = [this](int64_t k) { drawStroke(slots_[size_t(k % kSlots)]); };
+    StrokeQueue queue(tiles_.columns(), tiles_.rows(), kSlots);
+    // The random draws stay on the run's thread; the pool's threads draw.
+    // They stay from pass to pass until the tiles' errors are worked out
+    // anew, which takes the whole pool.
+    for (int first = 0; first < kPasses;) {
+        int last = first + 1;
+        while (last < kPasses && !RecomputesTiles(last))
+            ++last;
+        if (RecomputesTiles(first))
+            tiles_.computeErrors(bits_, stride_, photo_);
+        queue.open();
+        platform::RunWithHelpers(
+            platform::ThreadPoolWorkerCount(), [&](int) { drawQueued(queue); },
+            [&] {
                 try {
                     for (int pass = first; pass < last; ++pass) {
-                        if (pass > first)
-                            preparePass(pass);
-                        if (!runPass(pass, rng, run))
+                        preparePass(pass);
+                        if (!runPass(pass, rng, queue))
                             break;
                     }
                 } catch (...) {
-                    run.queue.abort();
+                    queue.abort();
                     throw;
                 }
-                run.queue.close();
-                return;
-            }
-            drawQueued(run.queue, run.numbered);
-        });
+                queue.close();
+            });
+        first = last;
     }
 }
 

@@ -15,7 +15,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <vector>
 
 namespace pq {
@@ -38,7 +38,10 @@ StrokePassSettings DeriveStrokeSettings(int p1, int p2, int p3, int p5, bool era
 // on the field and the tiles, never on the picture.
 struct Stroke {
     int centreTile = -1; // -1 when the centre lies outside the picture
+    int order = 0;       // among the pass's strokes that reach the picture
     int opacity = 0;
+    const BrushTipMask* mask = nullptr;
+    bool errorTest = false; // kept only when it brings the picture closer
     std::vector<int> stampX, stampY; // top-left corners of the stamps
     // A patch wholly over the photo is only the draws' states: the drawing
     // thread works out its sources. Any other carries its sources, some
@@ -50,8 +53,9 @@ struct Stroke {
     // The pixels its stamps may reach, clipped to the picture (empty when
     // right <= left).
     int left = 0, top = 0, right = 0, bottom = 0;
-    enum class Outcome : uint8_t { None, Kept, Rejected } outcome = Outcome::None;
 };
+
+enum class StrokeOutcome : uint8_t { None, Kept, Rejected };
 
 // One drawing thread's scratch, over a stroke's reach: the picture before
 // the stroke, which pixels its stamps changed, and its patch's colours.
@@ -82,30 +86,22 @@ private:
     void settlePatch();
     void draw(const Stroke& stroke, TouchedPixels& touched);
     void save(const Stroke& stroke, TouchedPixels& touched) const;
-    void testAndKeep(Stroke& stroke, const TouchedPixels& touched);
-    // Generates the pass's strokes into `strokes`, each added to `queue`
-    // when it reaches a pixel; returns how many there are.
-    size_t generatePass(int pass, int64_t total, platform::Random& rng, std::deque<Stroke>& strokes,
-                        std::vector<Stroke*>& numbered, StrokeQueue& queue);
+    void testAndKeep(const Stroke& stroke, const TouchedPixels& touched);
     // The progress of a pass that is a multiple of 5, and every tenth pass's
     // picture for the window (a tenth of a second apart at least): before
     // the pass's drawing starts, so that the copy is shared between threads.
     void report(int pass);
     // Draws strokes from `queue` until it is closed.
-    void drawQueued(StrokeQueue& queue, const std::vector<Stroke*>& numbered);
+    void drawQueued(StrokeQueue& queue);
     // Any drawing thread: draws the stroke, tests it when the pass does.
     void drawStroke(Stroke& stroke);
-    // The pass's brush, tests and tiles; the report of every fifth.
+    // The pass's brush and tests, its tiles' weights; the report of every
+    // fifth.
     void preparePass(int pass);
-    // The strokes of a run: the generating thread's, numbered for the queue.
-    struct PassStrokes {
-        std::deque<Stroke> strokes;
-        std::vector<Stroke*> numbered;
-        StrokeQueue queue;
-    };
-    // Generates and draws a pass on the run's thread and the pool's;
-    // false when the queue was aborted.
-    bool runPass(int pass, platform::Random& rng, PassStrokes& run);
+    // Generates a pass's strokes on the run's thread into the queue, while
+    // the pool draws them, and waits until all are drawn; false when the
+    // queue was aborted.
+    bool runPass(int pass, platform::Random& rng, StrokeQueue& queue);
 
     gfx::Surface& picture_;
     gfx::Pixel* bits_;
@@ -120,6 +116,12 @@ private:
     const BrushTipMask* mask_ = nullptr;
     bool errorTest_ = false;
     PatchSources patch_; // colour sources carried from stroke to stroke
+    std::vector<Stroke> slots_; // the queue's places
+    std::function<void(int64_t)> drawNumbered_;
+    // The pass's strokes that reach the picture, in order: their centre's
+    // tile, and how their test went (written by the drawing threads).
+    std::vector<int> passCentre_;
+    std::vector<StrokeOutcome> passOutcome_;
     const Stroke* unsettled_ = nullptr; // the last whole patch, not yet in patch_
     std::array<QImage, 2> snapshots_; // pictures for the window, reused once it lets them go
     uint32_t shownTick_ = 0;          // when the window was last sent one
