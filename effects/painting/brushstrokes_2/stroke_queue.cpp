@@ -51,8 +51,14 @@ int64_t StrokeQueue::add(int bx0, int by0, int bx1, int by1)
             follows.push_back(e);
     published_.store(k + 1, std::memory_order_release);
     if (k + 1 - next_.load(std::memory_order_relaxed) >= kWakeFor)
-        work_.notifyOne();
+        wakeOne();
     return k;
+}
+
+void StrokeQueue::wakeOne()
+{
+    if (!waking_.load(std::memory_order_relaxed) && !waking_.exchange(true, std::memory_order_acq_rel))
+        work_.notifyOne();
 }
 
 int64_t StrokeQueue::claim()
@@ -125,10 +131,12 @@ int64_t StrokeQueue::take()
             return -1;
         const int64_t k = claim();
         if (k >= 0) {
+            if (waking_.load(std::memory_order_relaxed))
+                waking_.store(false, std::memory_order_relaxed);
             // More are waiting: this thread, not the generating one, pays
             // for waking another.
             if (published_.load(std::memory_order_relaxed) - next_.load(std::memory_order_relaxed) >= kWakeFor)
-                work_.notifyOne();
+                wakeOne();
             return waitFollowed(k) ? k : -1;
         }
         if (closed_.load(std::memory_order_acquire))

@@ -11,7 +11,8 @@
 // k % places; the generating thread fills a place only once the stroke
 // there before has been drawn. Adding a stroke costs the generating thread
 // no lock: it publishes a count, and wakes a sleeping drawing thread only
-// once a few strokes wait (whoever takes one wakes the next). Waits sleep
+// once a few strokes wait and no thread woken before is still on its way
+// (whoever takes a stroke wakes the next). Waits sleep
 // on platform::WaitSignal. The generating thread draws strokes itself
 // whenever it would otherwise wait, so it never depends on a drawing
 // thread coming.
@@ -69,6 +70,9 @@ private:
     // Claims, waits for and draws one stroke on this thread; false when
     // none was there to take.
     bool drawOne(const std::function<void(int64_t)>& draw);
+    // Wakes a sleeping drawing thread unless one woken is not yet drawing:
+    // a thread slow to get a processor is not woken again and again.
+    void wakeOne();
 
     // A sleeping drawing thread is woken once this many strokes wait.
     static constexpr int64_t kWakeFor = 4;
@@ -87,6 +91,7 @@ private:
     std::atomic<int64_t> next_{0};      // strokes taken
     std::atomic<int64_t> drawnCount_{0};
     std::atomic<bool> closed_{false}, aborted_{false};
+    std::atomic<bool> waking_{false}; // a drawing thread was woken and has not yet taken a stroke
     platform::WaitSignal work_;  // drawing threads wait for strokes
     platform::WaitSignal drawn_; // waits for strokes to be drawn
 };
