@@ -3,6 +3,7 @@
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
 #include "effects/painting/brushstrokes_2/brushstrokes_2.h"
+#include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_blend.h"
 #include "effects/painting/brushstrokes_2/stroke_passes.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
@@ -217,6 +218,25 @@ TEST(Brushstrokes2Pieces, TheJitterChoiceKeyMatchesTheDrawOnBothSidesOfEveryBoun
     EXPECT_GT(checked, 20000);
     EXPECT_EQ(pq::ThirdSteps(5000)[4999], pq::ThirdStep(4999));
     EXPECT_EQ(pq::ThirdSteps(10)[9], pq::ThirdStep(9));
+}
+
+TEST(Brushstrokes2Pieces, PicturesForTheWindowComeFurtherApartWhenTheCopyIsDear)
+{
+    pq::ShowPace pace;
+    EXPECT_TRUE(pace.due(0));
+    pace.shown(1000, 2); // a cheap copy: a tenth of a second apart
+    EXPECT_FALSE(pace.due(1099));
+    EXPECT_TRUE(pace.due(1100));
+    pace.shown(1100, 5); // twenty times 5 ms is still a tenth
+    EXPECT_EQ(pace.every(), 100u);
+    pace.shown(2000, 6); // twenty times 6 ms
+    EXPECT_FALSE(pace.due(2119));
+    EXPECT_TRUE(pace.due(2120));
+    pace.shown(UINT32_MAX - 10, 0); // across the tick's wrap
+    EXPECT_FALSE(pace.due(88));
+    EXPECT_TRUE(pace.due(89));
+    pace.shown(0, UINT32_MAX); // no overflow
+    EXPECT_EQ(pace.every(), UINT32_MAX / 20 * 20);
 }
 
 TEST(Brushstrokes2Pieces, PatchColoursAreJitteredAndClamped)

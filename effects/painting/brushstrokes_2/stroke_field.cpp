@@ -4,8 +4,10 @@
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace pq {
 namespace {
@@ -33,8 +35,15 @@ StrokeField BuildStrokeField(const std::vector<gfx::Pixel>& pixels, int w, int h
     StrokeField field;
     field.w = w;
     field.h = h;
-    field.magnitude.assign(size_t(w) * size_t(h), 0);
-    field.angle.assign(size_t(w) * size_t(h), 0.0f);
+    field.points = gfx::ScratchBuffer<FieldPoint>(size_t(w) * size_t(h));
+    if (!field.points)
+        throw std::bad_alloc();
+    FieldPoint* points = field.points.data();
+    // The border, which the gradients leave out.
+    std::fill_n(points, size_t(w), FieldPoint{});
+    std::fill_n(points + field.index(0, h - 1), size_t(w), FieldPoint{});
+    for (int y = 1; y < h - 1; ++y)
+        points[field.index(0, y)] = points[field.index(w - 1, y)] = FieldPoint{};
     for (int block = 1; block < h - 1; block = (block / kRowsPerCheck + 1) * kRowsPerCheck) {
         const int end = std::min(h - 1, (block / kRowsPerCheck + 1) * kRowsPerCheck);
         if (block % kRowsPerCheck == 0) {
@@ -58,19 +67,19 @@ StrokeField BuildStrokeField(const std::vector<gfx::Pixel>& pixels, int w, int h
                                 10 * v(mid, x + 1) - 3 * v(down, x + 1);
                     }
                     const int sy = Strongest(gy[0], gy[1], gy[2]), sx = Strongest(gx[0], gx[1], gx[2]);
-                    const size_t i = field.at(x, y);
-                    field.magnitude[i] = (std::abs(sx) + std::abs(sy)) / 32;
-                    if (field.magnitude[i] >= kStrongEdge)
-                        field.angle[i] = float(std::atan2(double(sy), double(sx))) + kQuarterTurn;
+                    FieldPoint& p = points[field.index(x, y)];
+                    p.magnitude = (std::abs(sx) + std::abs(sy)) / 32;
+                    p.angle = p.magnitude >= kStrongEdge ? float(std::atan2(double(sy), double(sx))) + kQuarterTurn
+                                                         : 0.0f;
                 }
             }
         });
         // Weak edges take random directions, drawn in pixel order.
         for (int y = block; y < end; ++y)
             for (int x = 1; x < w - 1; ++x) {
-                const size_t i = field.at(x, y);
-                if (field.magnitude[i] < kStrongEdge)
-                    field.angle[i] = float(rng.randomReal() * kFullTurn);
+                FieldPoint& p = points[field.index(x, y)];
+                if (p.magnitude < kStrongEdge)
+                    p.angle = float(rng.randomReal() * kFullTurn);
             }
     }
     return field;

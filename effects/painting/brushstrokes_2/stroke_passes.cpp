@@ -13,7 +13,6 @@ namespace pq {
 namespace {
 
 constexpr int kPasses = 501;
-constexpr uint32_t kShownEveryMs = 100;
 // Strokes generated ahead of the drawing: the queue's places.
 constexpr int kSlots = 256;
 constexpr int kStrokesPerCheck = 25;
@@ -68,7 +67,8 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     }
     const int cx = x0 + mw / 2, cy = y0 + mh / 2;
     const bool inside = field_.inside(cx, cy);
-    const int magnitude = inside ? field_.magnitude[field_.at(cx, cy)] : 0;
+    const FieldPoint centre = inside ? field_.at(cx, cy) : FieldPoint{};
+    const int magnitude = centre.magnitude;
     if (guided && pass > 50 && inside && magnitude < rng.random(pass / 8))
         return false;
     if (!guided && rng.random(290) < s_.skipThreshold)
@@ -77,7 +77,7 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
         return false;
 
     const bool interior = cx >= 1 && cy >= 1 && cx <= w_ - 2 && cy <= h_ - 2;
-    const float angle = interior ? field_.angle[field_.at(cx, cy)] : float(rng.randomReal() * kFullTurn);
+    const float angle = interior ? centre.angle : float(rng.randomReal() * kFullTurn);
     const int bias = rng.random(100) < 70 ? -50 : 100;
     float drift = float(rng.randomReal() * 0.009 - 0.0045);
     const int steps =
@@ -269,10 +269,9 @@ void StrokePasses::report(int pass)
         // A window shows a few pictures a second at most: a small picture's
         // passes would send it hundreds.
         const uint32_t now = platform::TickMs();
-        if (pass % 10 == 0 && (!shown_ || now - shownTick_ >= kShownEveryMs)) {
+        if (pass % 10 == 0 && pace_.due(now)) {
             ShowIntermediateImage(picture_.snapshotReusing(snapshots_), -1, Delivery::Queued);
-            shown_ = true;
-            shownTick_ = now;
+            pace_.shown(now, platform::TickMs() - now);
         }
     }
 }

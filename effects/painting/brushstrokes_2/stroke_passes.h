@@ -6,6 +6,7 @@
 // picture closer to the photo.
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
+#include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_field.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
@@ -88,8 +89,8 @@ private:
     void save(const Stroke& stroke, TouchedPixels& touched) const;
     void testAndKeep(const Stroke& stroke, const TouchedPixels& touched);
     // The progress of a pass that is a multiple of 5, and every tenth pass's
-    // picture for the window (a tenth of a second apart at least): before
-    // the pass's drawing starts, so that the copy is shared between threads.
+    // picture for the window (ShowPace): between passes, while no stroke
+    // is being drawn.
     void report(int pass);
     // Draws strokes from `queue` until it is closed.
     void drawQueued(StrokeQueue& queue);
@@ -124,8 +125,7 @@ private:
     std::vector<StrokeOutcome> passOutcome_;
     const Stroke* unsettled_ = nullptr; // the last whole patch, not yet in patch_
     std::array<QImage, 2> snapshots_; // pictures for the window, reused once it lets them go
-    uint32_t shownTick_ = 0;          // when the window was last sent one
-    bool shown_ = false;
+    ShowPace pace_;
 };
 
 } // namespace pq
