@@ -227,16 +227,16 @@ TEST(Brushstrokes2Pieces, PicturesForTheWindowComeFurtherApartWhenTheCopyIsDear)
     pace.shown(1000, 2); // a cheap copy: a tenth of a second apart
     EXPECT_FALSE(pace.due(1099));
     EXPECT_TRUE(pace.due(1100));
-    pace.shown(1100, 5); // twenty times 5 ms is still a tenth
+    pace.shown(1100, 2); // fifty times 2 ms is still a tenth
     EXPECT_EQ(pace.every(), 100u);
-    pace.shown(2000, 6); // twenty times 6 ms
-    EXPECT_FALSE(pace.due(2119));
-    EXPECT_TRUE(pace.due(2120));
+    pace.shown(2000, 3); // fifty times 3 ms
+    EXPECT_FALSE(pace.due(2149));
+    EXPECT_TRUE(pace.due(2150));
     pace.shown(UINT32_MAX - 10, 0); // across the tick's wrap
     EXPECT_FALSE(pace.due(88));
     EXPECT_TRUE(pace.due(89));
     pace.shown(0, UINT32_MAX); // no overflow
-    EXPECT_EQ(pace.every(), UINT32_MAX / 20 * 20);
+    EXPECT_EQ(pace.every(), UINT32_MAX / 50 * 50);
 }
 
 TEST(Brushstrokes2Pieces, PatchColoursAreJitteredAndClamped)

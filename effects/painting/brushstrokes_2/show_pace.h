@@ -2,7 +2,7 @@
 
 // How often a run hands the window a copy of its picture: a tenth of a
 // second apart at least, and further apart when the copy is dear, so that
-// copying a large picture on the run's thread takes at most a twentieth of
+// copying a large picture on the run's thread takes at most a fiftieth of
 // its time.
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace pq {
 class ShowPace {
 public:
     static constexpr uint32_t kEveryMs = 100;
-    static constexpr uint32_t kCostShare = 20;
+    static constexpr uint32_t kCostShare = 50;
 
     // Whether a copy is due at `now` (ms).
     bool due(uint32_t now) const { return !shown_ || now - last_ >= every_; }
