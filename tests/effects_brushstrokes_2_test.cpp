@@ -6,6 +6,7 @@
 #include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_blend.h"
 #include "effects/painting/brushstrokes_2/stroke_passes.h"
+#include "effects/painting/brushstrokes_2/stroke_path.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_tiles.h"
@@ -237,6 +238,49 @@ TEST(Brushstrokes2Pieces, PicturesForTheWindowComeFurtherApartWhenTheCopyIsDear)
     EXPECT_TRUE(pace.due(89));
     pace.shown(0, UINT32_MAX); // no overflow
     EXPECT_EQ(pace.every(), UINT32_MAX / 50 * 50);
+}
+
+TEST(Brushstrokes2Pieces, AStrokesBoxHoldsEveryStampItsDirectionsGive)
+{
+    // Paths that bend as strokes do, and far more, starting anywhere and
+    // on the turns of the sine and cosine, either way round.
+    platform::Random rng(17);
+    int loose = 0, looser = 0, checked = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const bool wild = trial % 5 == 0;
+        const int steps = wild ? 150 : 8 + rng.random(43);
+        const double bend = wild ? 0.05 : 0.003;
+        float a = trial % 2 == 0 ? float(rng.randomReal() * 12.56 - 6.28)
+                                 : float((rng.random(9) - 4) * 1.5707963 + rng.randomReal() * 0.02 - 0.01);
+        float drift = float(rng.randomReal() * 3 * bend - 1.5 * bend), lowest = a, highest = a;
+        std::vector<float> angles;
+        for (int s = 0; s <= steps; ++s) {
+            angles.push_back(a);
+            lowest = std::min(lowest, a);
+            highest = std::max(highest, a);
+            if (wild || rng.random(100) > 80)
+                drift = float(drift + rng.randomReal() * bend - bend / 2);
+            a += drift;
+        }
+        const pq::PathReach r = pq::ReachOfPath(steps, lowest, highest);
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        for (int s = 0; s <= steps; ++s) {
+            const int dx = pq::StampOffsetX(s, angles[size_t(s)]), dy = pq::StampOffsetY(s, angles[size_t(s)]);
+            ASSERT_TRUE(dx >= r.x0 && dx <= r.x1 && dy >= r.y0 && dy <= r.y1) << trial << " " << s;
+            x0 = std::min(x0, dx), x1 = std::max(x1, dx), y0 = std::min(y0, dy), y1 = std::max(y1, dy);
+        }
+        // As strokes bend, the box is mostly a pixel or two larger than its
+        // stamps, a few more when the path crosses a turn.
+        if (!wild) {
+            ++checked;
+            const int slack = std::max({x0 - r.x0, r.x1 - x1, y0 - r.y0, r.y1 - y1});
+            loose += slack > 3;
+            looser += slack > 16;
+        }
+    }
+    EXPECT_GT(checked, 3000);
+    EXPECT_LT(loose, checked / 5);
+    EXPECT_EQ(looser, 0);
 }
 
 TEST(Brushstrokes2Pieces, PatchColoursAreJitteredAndClamped)

@@ -1,5 +1,6 @@
 #include "effects/painting/brushstrokes_2/stroke_passes.h"
 
+#include "effects/painting/brushstrokes_2/stroke_path.h"
 #include "effects/painting/brushstrokes_2/stroke_rows.h"
 #include "engine/runtime/effect_api.h"
 #include "platform/numeric.h"
@@ -114,30 +115,26 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     }
 
     // The path: each stamp s pixels from the start along the direction
-    // reached so far, the direction bending by a drifting amount.
+    // reached so far, the direction bending by a drifting amount. Only the
+    // directions are kept; the stroke's box holds every stamp they give.
     const int q = errorTest_ ? 80 : 85;
     const double d1 = errorTest_ ? 0.003 : 0.002;
-    float a = angle;
-    stroke.stampX.clear();
-    stroke.stampY.clear();
-    int left = w_, top = h_, right = 0, bottom = 0;
+    float a = angle, lowest = angle, highest = angle;
+    stroke.angles.resize(size_t(steps) + 1);
     for (int s = 0; s <= steps; ++s) {
-        const int sx = x0 + int(std::floor(s * std::cos(double(a))));
-        const int sy = y0 + int(std::floor(s * std::sin(double(a))));
-        stroke.stampX.push_back(sx);
-        stroke.stampY.push_back(sy);
-        left = std::min(left, std::max(0, sx));
-        top = std::min(top, std::max(0, sy));
-        right = std::max(right, std::min(w_, sx + mw));
-        bottom = std::max(bottom, std::min(h_, sy + mh));
+        stroke.angles[size_t(s)] = a;
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
         if (rng.random(100) > q)
             drift = float(double(drift) + rng.randomReal() * d1 - d1 / 2);
         a += drift;
     }
-    stroke.left = left;
-    stroke.top = top;
-    stroke.right = right > left && bottom > top ? right : left;
-    stroke.bottom = bottom;
+    const PathReach reach = ReachOfPath(steps, lowest, highest);
+    stroke.left = std::max(0, x0 + reach.x0);
+    stroke.top = std::max(0, y0 + reach.y0);
+    const int right = std::min(w_, x0 + reach.x1 + mw), bottom = std::min(h_, y0 + reach.y1 + mh);
+    stroke.right = right > stroke.left && bottom > stroke.top ? right : stroke.left;
+    stroke.bottom = std::max(bottom, stroke.top);
     return true;
 }
 
@@ -172,8 +169,9 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
     rows.opacity = uint32_t(stroke.opacity);
     rows.hasAlpha = hasAlpha_;
     bool any = false;
-    for (size_t k = 0; k < stroke.stampX.size(); ++k) {
-        const int sx = stroke.stampX[k], sy = stroke.stampY[k];
+    for (size_t k = 0; k < stroke.angles.size(); ++k) {
+        const int sx = stroke.where.x0 + StampOffsetX(int(k), stroke.angles[k]);
+        const int sy = stroke.where.y0 + StampOffsetY(int(k), stroke.angles[k]);
         rows.mx0 = std::max(0, -sx);
         rows.mx1 = std::min(mw, w_ - sx);
         rows.my0 = std::max(0, -sy);

@@ -43,7 +43,7 @@ struct Stroke {
     int opacity = 0;
     const BrushTipMask* mask = nullptr;
     bool errorTest = false; // kept only when it brings the picture closer
-    std::vector<int> stampX, stampY; // top-left corners of the stamps
+    std::vector<float> angles; // the direction each stamp follows (StampOffsetX/Y)
     // A patch wholly over the photo is only the draws' states: the drawing
     // thread works out its sources. Any other carries its sources, some
     // kept from earlier strokes.
@@ -51,8 +51,8 @@ struct Stroke {
     PatchPlacement where;
     std::vector<uint32_t> states;
     PatchSources patch; // colour source per mask position
-    // The pixels its stamps may reach, clipped to the picture (empty when
-    // right <= left).
+    // A box its stamps lie in, clipped to the picture (empty when right <=
+    // left): the pixels it may change.
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
