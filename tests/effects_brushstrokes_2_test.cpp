@@ -99,6 +99,53 @@ TEST(Brushstrokes2Pieces, TipImagesGiveTheirAlpha)
     ASSERT_EQ(mask.width, 5);
     ASSERT_EQ(mask.height, 4);
     EXPECT_EQ(mask.at(3, 2), 152);
+
+    // Each row's span runs from its first alpha above 0 to its last; a
+    // row of zeros has none.
+    const gfx::Image sparse = testimg::MakeImage(6, 3, [](int x, int y) {
+        const bool on = (y == 0 && x >= 1 && x <= 4 && x != 2) || (y == 2 && x == 5);
+        return Premul(0, 0, 0, on ? 1 : 0);
+    });
+    const pq::BrushTipMask spans = pq::LoadBrushAlphaMask(sparse);
+    EXPECT_EQ(spans.from(0), 1);
+    EXPECT_EQ(spans.to(0), 5);
+    EXPECT_EQ(spans.from(1), spans.to(1));
+    EXPECT_EQ(spans.from(2), 5);
+    EXPECT_EQ(spans.to(2), 6);
+    const pq::BrushTipMask radial = pq::LoadBrushAlphaMask(gfx::Image());
+    EXPECT_EQ(radial.from(16), 1);
+    EXPECT_EQ(radial.to(16), 32);
+    EXPECT_EQ(radial.from(0), radial.to(0));
+}
+
+TEST(Brushstrokes2Pieces, SourcesWithinTheTipsSpansAreThoseOfTheWholePatch)
+{
+    pq::PatchPlacement p;
+    p.x0 = 5;
+    p.y0 = 4;
+    p.maskW = 32;
+    p.maskH = 32;
+    p.w = p.h = 60;
+    p.centre = 30 * 60 + 30;
+    p.bias = -50;
+    p.centreChance = 85;
+    p.abstraction = 25;
+    const pq::BrushTipMask tip = pq::LoadBrushAlphaMask(gfx::Image());
+    platform::Random rng(12);
+    std::vector<uint32_t> states;
+    pq::ChainPatchStates(p, rng, states);
+    pq::PatchSources whole, spans;
+    spans.pixel.assign(32 * 32, -7);
+    spans.jitter.assign(32 * 32, 99);
+    pq::SourcesFromStates(p, states.data(), whole);
+    pq::SourcesFromStates(p, states.data(), spans, &tip);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const size_t i = size_t(y * 32 + x);
+            const bool in = x >= tip.from(y) && x < tip.to(y);
+            ASSERT_EQ(spans.pixel[i], in ? whole.pixel[i] : -7) << x << "," << y;
+            ASSERT_EQ(spans.jitter[i], in ? whole.jitter[i] : 99) << x << "," << y;
+        }
 }
 
 TEST(Brushstrokes2Pieces, IterationsCountOnlyUpToTheSlider)

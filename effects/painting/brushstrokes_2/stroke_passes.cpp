@@ -150,13 +150,17 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
     const BrushTipMask& mask = *stroke.mask;
     const int mw = mask.width, mh = mask.height;
     const PatchSources* patch = &stroke.patch;
+    // Only the positions the tip covers: the stamps leave the others alone.
     if (stroke.wholePatch) {
-        SourcesFromStates(stroke.where, stroke.states.data(), touched.sources);
+        SourcesFromStates(stroke.where, stroke.states.data(), touched.sources, &mask);
         patch = &touched.sources;
     }
     touched.colours.resize(size_t(mw) * size_t(mh));
-    PatchColours(photo_.data(), patch->pixel.data(), patch->jitter.data(), int(touched.colours.size()),
-                 touched.colours.data());
+    for (int my = 0; my < mh; ++my) {
+        const size_t at = size_t(my) * size_t(mw) + size_t(mask.from(my));
+        PatchColours(photo_.data(), patch->pixel.data() + at, patch->jitter.data() + at,
+                     mask.to(my) - mask.from(my), touched.colours.data() + at);
+    }
     const int bw = stroke.right - stroke.left;
     touched.mark.assign(size_t(bw) * size_t(stroke.bottom - stroke.top), 0);
     StampRows rows;

@@ -295,7 +295,8 @@ void ChainPatchStates(const PatchPlacement& where, platform::Random& rng, std::v
     rng.setSeed(ChainStates(rng.seed(), c.mx0, c.mx1, c.my0, c.my1, where.centreChance - where.bias, states.data()));
 }
 
-void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources)
+void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                       const BrushTipMask* only)
 {
     const size_t size = size_t(where.maskW) * size_t(where.maskH);
     if (sources.pixel.size() < size) {
@@ -309,8 +310,13 @@ void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, Patc
         const uint32_t* rowStates = states + size_t(my - c.my0) * size_t(across);
         int32_t* pixel = sources.pixel.data() + size_t(my) * size_t(where.maskW);
         int8_t* jitter = sources.jitter.data() + size_t(my) * size_t(where.maskW);
-        const int from = avx2 ? RowSourcesAvx2(where, my, c.mx0, c.mx1, rowStates, pixel, jitter) : c.mx0;
-        RowSourcesPlain(where, my, from, c.mx1, rowStates + (from - c.mx0), pixel, jitter);
+        const int mx0 = only ? std::max(c.mx0, only->from(my)) : c.mx0;
+        const int mx1 = only ? std::min(c.mx1, only->to(my)) : c.mx1;
+        if (mx0 >= mx1)
+            continue;
+        const uint32_t* at = rowStates + (mx0 - c.mx0);
+        const int from = avx2 ? RowSourcesAvx2(where, my, mx0, mx1, at, pixel, jitter) : mx0;
+        RowSourcesPlain(where, my, from, mx1, at + (from - mx0), pixel, jitter);
     }
 }
 
