@@ -46,7 +46,7 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
 {
     std::mt19937 gen(5);
     for (int trial = 0; trial < 400; ++trial) {
-        const int maskW = 1 + int(gen() % 45), maskH = 1 + int(gen() % 6);
+        const int maskW = 1 + int(gen() % 85), maskH = 1 + int(gen() % 6);
         const int stride = maskW + int(gen() % 5);
         const bool hasAlpha = trial % 2 == 1;
         const std::vector<uint8_t> alpha = RandomMask(gen, size_t(maskW) * size_t(maskH));
@@ -70,13 +70,22 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
         rows.opacity = trial % 7 == 0 ? 255 : 1 + gen() % 255;
         rows.hasAlpha = hasAlpha;
         pq::StampRows plainRows = rows;
-        rows.picture = wide.data();
-        rows.mark = wideMark.data();
         plainRows.picture = plain.data();
         plainRows.mark = plainMark.data();
-        ASSERT_EQ(pq::LayStrokeStamp(rows), pq::LayStrokeStampPlain(plainRows)) << trial;
-        ASSERT_EQ(wide, plain) << trial;
-        ASSERT_EQ(wideMark, plainMark) << trial;
+        const bool plainAny = pq::LayStrokeStampPlain(plainRows);
+        // Each wide form the processor has, and the one picked.
+        for (const int lanes : {8, 16, 0}) {
+            if (lanes != 0 && !pq::CanLayWide(lanes))
+                continue;
+            std::vector<gfx::Pixel> picture = wide;
+            std::vector<uint8_t> mark = wideMark;
+            rows.picture = picture.data();
+            rows.mark = mark.data();
+            ASSERT_EQ(lanes ? pq::LayStrokeStampWide(rows, lanes) : pq::LayStrokeStamp(rows), plainAny)
+                << trial << " " << lanes;
+            ASSERT_EQ(picture, plain) << trial << " " << lanes;
+            ASSERT_EQ(mark, plainMark) << trial << " " << lanes;
+        }
     }
 }
 

@@ -17,6 +17,13 @@ bool HasAvx2()
     return avx2;
 }
 
+bool HasAvx512()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl");
+    return avx512;
+}
+
 inline int Error(gfx::Pixel p, gfx::Pixel s)
 {
     int sum = 0;
@@ -135,6 +142,71 @@ __attribute__((target("avx2"))) bool LayAvx2(const StampRows& s)
     return any;
 }
 
+#define PQ_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+constexpr uint16_t kAll16 = 0xFFFF;
+
+PQ_AVX512 inline __m512i Div255x32(__m512i v)
+{
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(v, _mm512_set1_epi16(1)), _mm512_srli_epi16(v, 8)), 8);
+}
+
+PQ_AVX512 inline __m512i BlendLanes512(__m512i d, __m512i c, __m512i a, __m512i o)
+{
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i c1 =
+        Div255x32(_mm512_add_epi16(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, a)), _mm512_mullo_epi16(c, a)));
+    return Div255x32(_mm512_add_epi16(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, o)), _mm512_mullo_epi16(c1, o)));
+}
+
+// LayAvx2 sixteen pixels at a time: the lanes a stamp leaves alone are
+// neither blended nor stored, the last block's lanes past mx1 not read.
+PQ_AVX512 bool LayAvx512(const StampRows& s)
+{
+    const __m512i zero = _mm512_setzero_si512(), o = _mm512_set1_epi16(int16_t(s.opacity));
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    const __m128i ones = _mm_set1_epi8(1);
+    bool any = false;
+    for (int my = s.my0; my < s.my1; ++my) {
+        gfx::Pixel* row = s.picture + my * s.pictureStride;
+        const gfx::Pixel* src = s.photo + my * s.photoStride;
+        uint8_t* mark = s.mark + my * s.markStride;
+        const uint8_t* alpha = s.alpha + my * s.maskWidth;
+        const gfx::Pixel* colour = s.colour + my * s.maskWidth;
+        for (int x = s.mx0; x < s.mx1; x += 16) {
+            const int n = std::min(16, s.mx1 - x);
+            const __mmask16 live = n == 16 ? kAll16 : __mmask16((1u << n) - 1);
+            const __m128i a8 = _mm_maskz_loadu_epi8(live, alpha + x);
+            __mmask16 laid = _mm_test_epi8_mask(a8, a8);
+            if (laid == 0)
+                continue;
+            if (s.hasAlpha) {
+                const __m512i p = _mm512_maskz_loadu_epi32(laid, src + x);
+                laid = _mm512_mask_test_epi32_mask(laid, p, opaque);
+                if (laid == 0)
+                    continue;
+            }
+            any = true;
+            _mm_mask_storeu_epi8(mark + x, laid, ones);
+            const __m512i d = _mm512_maskz_loadu_epi32(laid, row + x);
+            const __m512i c = _mm512_maskz_loadu_epi32(laid, colour + x);
+            // The alpha on all four channel lanes of its pixel, in the
+            // order the byte unpacking leaves the pixels.
+            // (The zero-masked forms: GCC 12 takes the plain ones' undefined
+            // inputs for uninitialised values.)
+            const __m512i a32 = _mm512_maskz_cvtepu8_epi32(kAll16, a8);
+            const __m512i a2 = _mm512_or_si512(a32, _mm512_maskz_slli_epi32(kAll16, a32, 16));
+            const __m512i low = BlendLanes512(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(c, zero),
+                                              _mm512_maskz_unpacklo_epi32(kAll16, a2, a2), o);
+            const __m512i high = BlendLanes512(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(c, zero),
+                                               _mm512_maskz_unpackhi_epi32(kAll16, a2, a2), o);
+            const __m512i out = _mm512_or_si512(_mm512_packus_epi16(low, high), opaque);
+            _mm512_mask_storeu_epi32(row + x, laid, out);
+        }
+    }
+    return any;
+}
+
 __attribute__((target("avx2"))) void PatchColoursAvx2(const gfx::Pixel* photo, const int32_t* pixel,
                                                       const int8_t* jitter, int n, gfx::Pixel* out)
 {
@@ -244,8 +316,24 @@ bool LayStrokeStampPlain(const StampRows& s)
 
 bool LayStrokeStamp(const StampRows& s)
 {
-    if (!HasAvx2() || s.opacity > 255)
+    if (s.opacity > 255)
         return LayStrokeStampPlain(s);
+    if (HasAvx512())
+        return LayAvx512(s);
+    if (HasAvx2())
+        return LayAvx2(s);
+    return LayStrokeStampPlain(s);
+}
+
+bool CanLayWide(int lanes)
+{
+    return lanes == 8 ? HasAvx2() : lanes == 16 && HasAvx512();
+}
+
+bool LayStrokeStampWide(const StampRows& s, int lanes)
+{
+    if (lanes == 16)
+        return LayAvx512(s);
     return LayAvx2(s);
 }
 

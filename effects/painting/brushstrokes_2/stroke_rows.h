@@ -2,8 +2,8 @@
 
 // The row loops of Brushstrokes 2's strokes: laying a stamp's row over the
 // picture and summing how far the touched pixels are from the photo. Each
-// has a plain form and, picked at start, an AVX2 form eight pixels at a
-// time with the same results.
+// has a plain form and, picked at start, wide forms (AVX2 eight pixels at a
+// time, AVX-512 sixteen) with the same results.
 
 #include "gfx/image.h"
 
@@ -34,6 +34,10 @@ struct StampRows {
 // opacity) and gets mark 1. True when a position was laid.
 bool LayStrokeStamp(const StampRows& s);
 bool LayStrokeStampPlain(const StampRows& s);
+// The wide forms, 8 (AVX2) or 16 (AVX-512) pixels at a time, when the
+// processor has them; opacity 0..255.
+bool CanLayWide(int lanes);
+bool LayStrokeStampWide(const StampRows& s, int lanes);
 
 // The colours of n patch sources (PatchColour).
 void PatchColours(const gfx::Pixel* photo, const int32_t* pixel, const int8_t* jitter, int n, gfx::Pixel* out);
