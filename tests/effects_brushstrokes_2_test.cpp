@@ -165,7 +165,7 @@ TEST(Brushstrokes2Pieces, IterationsCountOnlyUpToTheSlider)
 TEST(Brushstrokes2Pieces, TilesArePickedByTheirError)
 {
     // 64 x 64: four tiles; only the last differs from the photo.
-    const std::vector<gfx::Pixel> photo(64 * 64, 0xFF000000u);
+    const pq::PhotoPixels photo(64 * 64, 0xFF000000u);
     std::vector<gfx::Pixel> picture(64 * 64, 0xFF000000u);
     for (int y = 32; y < 64; ++y)
         for (int x = 32; x < 64; ++x)

@@ -32,11 +32,12 @@ namespace {
 
 constexpr int kMinSide = 10;
 
-std::vector<gfx::Pixel> PixelsOf(const gfx::Image& image)
+PhotoPixels PixelsOf(const gfx::Image& image)
 {
-    std::vector<gfx::Pixel> pixels(size_t(image.width()) * size_t(image.height()));
+    PhotoPixels pixels;
+    pixels.reserve(size_t(image.width()) * size_t(image.height()));
     for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.row(y), image.width(), pixels.data() + size_t(y) * size_t(image.width()));
+        pixels.insert(pixels.end(), image.row(y), image.row(y) + image.width());
     return pixels;
 }
 
@@ -54,7 +55,7 @@ std::array<BrushTipMask, 3> LoadTips()
 }
 
 // The source's alpha on every pixel, colour bytes kept at or below it.
-void TakeSourceAlpha(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo)
+void TakeSourceAlpha(gfx::Surface& picture, const PhotoPixels& photo)
 {
     const int w = picture.width();
     platform::ParallelForRange(0, picture.height(), 16, [&](int y0, int y1) {
@@ -83,7 +84,7 @@ void Brushstrokes2(const gfx::Image& source, gfx::Surface& dest, int p1, int p2,
     const int w = source.width(), h = source.height();
     if (w < kMinSide || h < kMinSide)
         return;
-    const std::vector<gfx::Pixel> photo = PixelsOf(source);
+    const PhotoPixels photo = PixelsOf(source);
     const bool hasAlpha = !source.isOpaque();
     CheckCancellation();
 

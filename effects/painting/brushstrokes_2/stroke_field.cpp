@@ -29,7 +29,7 @@ inline int Strongest(int r, int g, int b)
 
 } // namespace
 
-StrokeField BuildStrokeField(const std::vector<gfx::Pixel>& pixels, int w, int h, platform::Random& rng,
+StrokeField BuildStrokeField(const PhotoPixels& pixels, int w, int h, platform::Random& rng,
                              bool preview)
 {
     StrokeField field;

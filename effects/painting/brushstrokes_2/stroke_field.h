@@ -2,6 +2,7 @@
 
 // The direction field that Brushstrokes 2's strokes follow.
 
+#include "effects/painting/brushstrokes_2/photo_pixels.h"
 #include "gfx/image.h"
 #include "gfx/scratch_buffer.h"
 #include "platform/random.h"
@@ -34,7 +35,7 @@ struct StrokeField {
 // drawn from `rng` in pixel order. Border entries stay 0. Progress 0..5
 // every 64 rows (full run) and a cancellation point there. Throws
 // std::bad_alloc when memory is short.
-StrokeField BuildStrokeField(const std::vector<gfx::Pixel>& pixels, int w, int h, platform::Random& rng,
+StrokeField BuildStrokeField(const PhotoPixels& pixels, int w, int h, platform::Random& rng,
                              bool preview);
 
 } // namespace pq

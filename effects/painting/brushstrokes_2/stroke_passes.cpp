@@ -44,7 +44,7 @@ StrokePassSettings DeriveStrokeSettings(int p1, int p2, int p3, int p5, bool era
     return s;
 }
 
-StrokePasses::StrokePasses(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, bool hasAlpha,
+StrokePasses::StrokePasses(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha,
                            const StrokeField& field, const std::array<BrushTipMask, 3>& masks,
                            const StrokePassSettings& settings)
     : picture_(picture), bits_(picture.row(0)), stride_(picture.stride() / qsizetype(sizeof(gfx::Pixel))),

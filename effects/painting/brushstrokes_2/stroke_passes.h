@@ -6,6 +6,7 @@
 // picture closer to the photo.
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
+#include "effects/painting/brushstrokes_2/photo_pixels.h"
 #include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_field.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
@@ -70,7 +71,7 @@ struct TouchedPixels {
 
 class StrokePasses {
 public:
-    StrokePasses(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, bool hasAlpha, const StrokeField& field,
+    StrokePasses(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
                  const std::array<BrushTipMask, 3>& masks, const StrokePassSettings& settings);
 
     // Passes 0..500, progress 20..100. Cancellation points every 25 strokes.
@@ -107,7 +108,7 @@ private:
     gfx::Surface& picture_;
     gfx::Pixel* bits_;
     qsizetype stride_;
-    const std::vector<gfx::Pixel>& photo_;
+    const PhotoPixels& photo_;
     const bool hasAlpha_;
     const StrokeField& field_;
     const std::array<BrushTipMask, 3>& masks_;

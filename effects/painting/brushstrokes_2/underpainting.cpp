@@ -54,7 +54,7 @@ struct UnderStroke {
 
 class Underpainter {
 public:
-    Underpainter(gfx::Surface& under, const std::vector<gfx::Pixel>& photo, bool hasAlpha, const StrokeField& field,
+    Underpainter(gfx::Surface& under, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
                  const BrushTipMask& mask)
         : bits_(under.row(0)), stride_(under.stride() / qsizetype(sizeof(gfx::Pixel))),
           uw_(under.width()), uh_(under.height()), photo_(photo), hasAlpha_(hasAlpha), field_(field), mask_(mask),
@@ -249,7 +249,7 @@ private:
     gfx::Pixel* bits_;
     const qsizetype stride_;
     const int uw_, uh_;
-    const std::vector<gfx::Pixel>& photo_;
+    const PhotoPixels& photo_;
     const bool hasAlpha_;
     const StrokeField& field_;
     const BrushTipMask& mask_;
@@ -259,7 +259,7 @@ private:
 
 } // namespace
 
-void Underpaint(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, bool hasAlpha, const StrokeField& field,
+void Underpaint(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
                 const BrushTipMask& mask, int opacitySlider, bool preview, platform::Random& rng)
 {
     const int w = field.w, h = field.h;
