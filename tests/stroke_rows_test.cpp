@@ -70,6 +70,20 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
         rows.opacity = trial % 7 == 0 ? 255 : 1 + gen() % 255;
         rows.hasAlpha = hasAlpha;
         pq::StampRows plainRows = rows;
+        // Half the wide runs are told each row's span of alpha above 0.
+        std::vector<int> from(size_t(maskH), maskW), to(size_t(maskH), 0);
+        for (int y = 0; y < maskH; ++y)
+            for (int x = 0; x < maskW; ++x)
+                if (alpha[size_t(y * maskW + x)] != 0) {
+                    from[size_t(y)] = std::min(from[size_t(y)], x);
+                    to[size_t(y)] = x + 1;
+                }
+        for (int y = 0; y < maskH; ++y)
+            from[size_t(y)] = std::min(from[size_t(y)], to[size_t(y)]);
+        if (trial % 4 < 2) {
+            rows.spanFrom = from.data();
+            rows.spanTo = to.data();
+        }
         plainRows.picture = plain.data();
         plainRows.mark = plainMark.data();
         const bool plainAny = pq::LayStrokeStampPlain(plainRows);

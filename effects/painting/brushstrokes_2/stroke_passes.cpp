@@ -168,6 +168,8 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
     rows.photoStride = w_;
     rows.markStride = bw;
     rows.alpha = mask.alpha.data();
+    rows.spanFrom = mask.spanFrom.empty() ? nullptr : mask.spanFrom.data();
+    rows.spanTo = mask.spanTo.empty() ? nullptr : mask.spanTo.data();
     rows.colour = touched.colours.data();
     rows.maskWidth = mw;
     rows.opacity = uint32_t(stroke.opacity);

@@ -91,10 +91,11 @@ __attribute__((target("avx2"))) bool LayAvx2(const StampRows& s)
         uint8_t* mark = s.mark + my * s.markStride;
         const uint8_t* alpha = s.alpha + my * s.maskWidth;
         const gfx::Pixel* colour = s.colour + my * s.maskWidth;
-        for (int x = s.mx0; x < s.mx1; x += 8) {
-            // The last block may stick out past mx1: its extra lanes are
-            // neither read nor written.
-            const int n = std::min(8, s.mx1 - x);
+        const int x1 = s.rowTo(my);
+        for (int x = s.rowFrom(my); x < x1; x += 8) {
+            // The last block may stick out past the row's end: its extra
+            // lanes are neither read nor written.
+            const int n = std::min(8, x1 - x);
             const bool whole = n == 8;
             uint64_t a8 = 0;
             if (whole)
@@ -173,8 +174,9 @@ PQ_AVX512 bool LayAvx512(const StampRows& s)
         uint8_t* mark = s.mark + my * s.markStride;
         const uint8_t* alpha = s.alpha + my * s.maskWidth;
         const gfx::Pixel* colour = s.colour + my * s.maskWidth;
-        for (int x = s.mx0; x < s.mx1; x += 16) {
-            const int n = std::min(16, s.mx1 - x);
+        const int x1 = s.rowTo(my);
+        for (int x = s.rowFrom(my); x < x1; x += 16) {
+            const int n = std::min(16, x1 - x);
             const __mmask16 live = n == 16 ? kAll16 : __mmask16((1u << n) - 1);
             const __m128i a8 = _mm_maskz_loadu_epi8(live, alpha + x);
             __mmask16 laid = _mm_test_epi8_mask(a8, a8);
@@ -302,7 +304,8 @@ bool LayStrokeStampPlain(const StampRows& s)
         uint8_t* mark = s.mark + my * s.markStride;
         const uint8_t* alpha = s.alpha + my * s.maskWidth;
         const gfx::Pixel* colour = s.colour + my * s.maskWidth;
-        for (int x = s.mx0; x < s.mx1; ++x) {
+        const int x1 = s.rowTo(my);
+        for (int x = s.rowFrom(my); x < x1; ++x) {
             const uint64_t a = alpha[x];
             if (a == 0 || (s.hasAlpha && (src[x] >> 24) == 0))
                 continue;

@@ -7,6 +7,7 @@
 
 #include "gfx/image.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pq {
@@ -25,8 +26,16 @@ struct StampRows {
     const gfx::Pixel* colour = nullptr; // the patch, maskWidth to a row, any alpha byte
     int maskWidth = 0;
     int mx0 = 0, mx1 = 0, my0 = 0, my1 = 0;
+    // Per mask row, columns [from, to) outside which the alpha is 0; none:
+    // every column.
+    const int* spanFrom = nullptr;
+    const int* spanTo = nullptr;
     uint32_t opacity = 0; // 0..255
     bool hasAlpha = false;
+
+    // The columns of mask row my to lay: [x0, x1), empty when x1 <= x0.
+    int rowFrom(int my) const { return spanFrom ? std::max(mx0, spanFrom[my]) : mx0; }
+    int rowTo(int my) const { return spanTo ? std::min(mx1, spanTo[my]) : mx1; }
 };
 
 // Lays the stamp: a position with mask alpha a > 0, unless `hasAlpha` and

@@ -221,6 +221,8 @@ private:
         rows.mark = marks.data();
         rows.markStride = mask_.width;
         rows.alpha = laidAlpha.data();
+        rows.spanFrom = mask_.spanFrom.empty() ? nullptr : mask_.spanFrom.data();
+        rows.spanTo = mask_.spanTo.empty() ? nullptr : mask_.spanTo.data();
         rows.colour = colours.data();
         rows.maskWidth = mask_.width;
         rows.opacity = stroke.opacity;
@@ -235,7 +237,7 @@ private:
             const uint8_t* index = stroke.colour.data() + area * s;
             for (int my = rows.my0; my < rows.my1; ++my) {
                 const size_t row = size_t(my) * size_t(mask_.width);
-                for (int mx = rows.mx0; mx < rows.mx1; ++mx) {
+                for (int mx = rows.rowFrom(my); mx < rows.rowTo(my); ++mx) {
                     const uint8_t i = index[row + size_t(mx)];
                     laidAlpha[row + size_t(mx)] = i == kNotLaid ? 0 : mask_.alpha[row + size_t(mx)];
                     colours[row + size_t(mx)] = stroke.jittered[i == kNotLaid ? 0 : i];
