@@ -69,6 +69,9 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
         rows.my1 = maskH;
         rows.opacity = trial % 7 == 0 ? 255 : 1 + gen() % 255;
         rows.hasAlpha = hasAlpha;
+        // Where the stamp lays first, the old value is saved.
+        const std::vector<gfx::Pixel> garbage = RandomPixels(gen, photo.size(), false);
+        std::vector<gfx::Pixel> plainSaved = garbage;
         pq::StampRows plainRows = rows;
         // Half the wide runs are told each row's span of alpha above 0.
         std::vector<int> from(size_t(maskH), maskW), to(size_t(maskH), 0);
@@ -86,19 +89,26 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
         }
         plainRows.picture = plain.data();
         plainRows.mark = plainMark.data();
+        plainRows.saved = trial % 3 ? plainSaved.data() : nullptr;
+        const std::vector<gfx::Pixel> before = plain;
+        const std::vector<uint8_t> markedBefore = plainMark;
         const bool plainAny = pq::LayStrokeStampPlain(plainRows);
+        for (size_t i = 0; plainRows.saved && i < plainSaved.size(); ++i)
+            ASSERT_EQ(plainSaved[i], plainMark[i] && !markedBefore[i] ? before[i] : garbage[i]) << trial;
         // Each wide form the processor has, and the one picked.
         for (const int lanes : {8, 16, 0}) {
             if (lanes != 0 && !pq::CanLayWide(lanes))
                 continue;
-            std::vector<gfx::Pixel> picture = wide;
+            std::vector<gfx::Pixel> picture = wide, saved = garbage;
             std::vector<uint8_t> mark = wideMark;
             rows.picture = picture.data();
             rows.mark = mark.data();
+            rows.saved = plainRows.saved ? saved.data() : nullptr;
             ASSERT_EQ(lanes ? pq::LayStrokeStampWide(rows, lanes) : pq::LayStrokeStamp(rows), plainAny)
                 << trial << " " << lanes;
             ASSERT_EQ(picture, plain) << trial << " " << lanes;
             ASSERT_EQ(mark, plainMark) << trial << " " << lanes;
+            ASSERT_EQ(saved, plainRows.saved ? plainSaved : garbage) << trial << " " << lanes;
         }
     }
 }
@@ -123,9 +133,13 @@ TEST(StrokeRows, ErrorSumsMatchThePlainLoops)
             pq::MarkedRowErrorsPlain(old.data(), now.data(), src.data(), mark.data(), from, n);
         ASSERT_EQ(wide.before, plain.before) << trial;
         ASSERT_EQ(wide.after, plain.after) << trial;
-        ASSERT_EQ(pq::RowErrorChange(old.data(), now.data(), src.data(), from, n),
-                  pq::RowErrorChangePlain(old.data(), now.data(), src.data(), from, n))
-            << trial;
+        // Putting back the marked pixels.
+        std::vector<gfx::Pixel> restored = now, restoredPlain = now;
+        pq::RestoreMarked(old.data(), restored.data(), mark.data(), from, n);
+        pq::RestoreMarkedPlain(old.data(), restoredPlain.data(), mark.data(), from, n);
+        ASSERT_EQ(restored, restoredPlain) << trial;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(restored[size_t(i)], i >= from && mark[size_t(i)] ? old[size_t(i)] : now[size_t(i)]) << trial;
     }
 }
 

@@ -162,7 +162,11 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
                      mask.to(my) - mask.from(my), touched.colours.data() + at);
     }
     const int bw = stroke.right - stroke.left;
-    touched.mark.assign(size_t(bw) * size_t(stroke.bottom - stroke.top), 0);
+    const size_t box = size_t(bw) * size_t(stroke.bottom - stroke.top);
+    touched.mark.assign(box, 0);
+    // The picture as it was, where the stroke lays: for the test.
+    if (stroke.errorTest && touched.saved.size() < box)
+        touched.saved.resize(box);
     StampRows rows;
     rows.pictureStride = stride_;
     rows.photoStride = w_;
@@ -185,7 +189,9 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
         // Every plane at the stamp's top-left corner.
         rows.picture = bits_ + sy * stride_ + sx;
         rows.photo = photo_.data() + ptrdiff_t(sy) * w_ + sx;
-        rows.mark = touched.mark.data() + ptrdiff_t(sy - stroke.top) * bw + (sx - stroke.left);
+        const ptrdiff_t at = ptrdiff_t(sy - stroke.top) * bw + (sx - stroke.left);
+        rows.mark = touched.mark.data() + at;
+        rows.saved = stroke.errorTest ? touched.saved.data() + at : nullptr;
         any |= LayStrokeStamp(rows);
     }
     touched.any = any;
@@ -217,33 +223,26 @@ void StrokePasses::testAndKeep(const Stroke& stroke, const TouchedPixels& touche
                     const gfx::Pixel* old =
                         touched.saved.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left;
                     const gfx::Pixel* src = photo_.data() + size_t(y) * size_t(w_);
-                    delta += RowErrorChange(old, row, src, std::max(stroke.left, tx * size),
-                                            std::min(stroke.right, (tx + 1) * size));
+                    const uint8_t* mark = touched.mark.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left;
+                    const StrokeErrors e = MarkedRowErrors(old, row, src, mark, std::max(stroke.left, tx * size),
+                                                           std::min(stroke.right, (tx + 1) * size));
+                    delta += e.after - e.before;
                 }
                 if (delta != 0)
                     tiles_.addError(tiles_.tileOf(tx * size, ty * size), delta);
             }
     } else {
         for (int y = stroke.top; y < stroke.bottom; ++y)
-            std::copy_n(touched.saved.data() + size_t(y - stroke.top) * size_t(bw), bw,
-                        bits_ + y * stride_ + stroke.left);
+            RestoreMarked(touched.saved.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left, bits_ + y * stride_,
+                          touched.mark.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left, stroke.left,
+                          stroke.right);
     }
     passOutcome_[size_t(stroke.order)] = kept ? StrokeOutcome::Kept : StrokeOutcome::Rejected;
-}
-
-void StrokePasses::save(const Stroke& stroke, TouchedPixels& touched) const
-{
-    const int bw = stroke.right - stroke.left;
-    touched.saved.resize(size_t(bw) * size_t(stroke.bottom - stroke.top));
-    for (int y = stroke.top; y < stroke.bottom; ++y)
-        std::copy_n(bits_ + y * stride_ + stroke.left, bw, touched.saved.data() + size_t(y - stroke.top) * size_t(bw));
 }
 
 void StrokePasses::drawStroke(Stroke& stroke)
 {
     thread_local TouchedPixels touched;
-    if (stroke.errorTest)
-        save(stroke, touched);
     draw(stroke, touched);
     if (stroke.errorTest)
         testAndKeep(stroke, touched);

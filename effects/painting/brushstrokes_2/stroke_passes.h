@@ -59,8 +59,9 @@ struct Stroke {
 
 enum class StrokeOutcome : uint8_t { None, Kept, Rejected };
 
-// One drawing thread's scratch, over a stroke's reach: the picture before
-// the stroke, which pixels its stamps changed, and its patch's colours.
+// One drawing thread's scratch, over a stroke's box: which pixels its
+// stamps laid and, for the test, what those held before; its patch's
+// colours.
 struct TouchedPixels {
     std::vector<gfx::Pixel> saved;
     std::vector<uint8_t> mark;
@@ -87,7 +88,6 @@ private:
     // that keeps some, and before that patch's stroke is reused.
     void settlePatch();
     void draw(const Stroke& stroke, TouchedPixels& touched);
-    void save(const Stroke& stroke, TouchedPixels& touched) const;
     void testAndKeep(const Stroke& stroke, const TouchedPixels& touched);
     // The progress of a pass that is a multiple of 5, and every tenth pass's
     // picture for the window (ShowPace): between passes, while no stroke

@@ -121,21 +121,22 @@ __attribute__((target("avx2"))) bool LayAvx2(const StampRows& s)
             const int* from = reinterpret_cast<const int*>(colour + x);
             const uint64_t laid = kMarkBytes.of[~skipped & 0xFF];
             uint64_t m8 = 0;
-            if (whole) {
-                std::memcpy(&m8, mark + x, sizeof m8);
-                m8 |= laid;
-                std::memcpy(mark + x, &m8, sizeof m8);
-            } else {
-                std::memcpy(&m8, mark + x, size_t(n));
-                m8 |= laid;
-                std::memcpy(mark + x, &m8, size_t(n));
+            std::memcpy(&m8, mark + x, whole ? sizeof m8 : size_t(n));
+            const uint64_t before = m8;
+            m8 |= laid;
+            std::memcpy(mark + x, &m8, whole ? sizeof m8 : size_t(n));
+            const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
+            if (s.saved) {
+                // Lanes laid now and never before.
+                const __m256i marked = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(before))), zero);
+                const __m256i first = _mm256_andnot_si256(_mm256_or_si256(skip, marked), live);
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(s.saved + my * s.markStride + x), first, d);
             }
             if (whole) {
-                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
                 const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), LayEight(d, c, a32, skip, o));
             } else {
-                const __m256i d = _mm256_maskload_epi32(at, live), c = _mm256_maskload_epi32(from, live);
+                const __m256i c = _mm256_maskload_epi32(from, live);
                 _mm256_maskstore_epi32(at, live, LayEight(d, c, a32, skip, o));
             }
         }
@@ -189,8 +190,11 @@ PQ_AVX512 bool LayAvx512(const StampRows& s)
                     continue;
             }
             any = true;
+            const __m128i before = _mm_maskz_loadu_epi8(laid, mark + x);
             _mm_mask_storeu_epi8(mark + x, laid, ones);
             const __m512i d = _mm512_maskz_loadu_epi32(laid, row + x);
+            if (s.saved) // lanes laid now and never before
+                _mm512_mask_storeu_epi32(s.saved + my * s.markStride + x, __mmask16(laid & ~_mm_test_epi8_mask(before, before)), d);
             const __m512i c = _mm512_maskz_loadu_epi32(laid, colour + x);
             // The alpha on all four channel lanes of its pixel, in the
             // order the byte unpacking leaves the pixels.
@@ -207,6 +211,18 @@ PQ_AVX512 bool LayAvx512(const StampRows& s)
         }
     }
     return any;
+}
+
+PQ_AVX512 void RestoreAvx512(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to)
+{
+    for (int x = from; x < to; x += 16) {
+        const int n = std::min(16, to - x);
+        const __mmask16 live = n == 16 ? kAll16 : __mmask16((1u << n) - 1);
+        const __m128i m = _mm_maskz_loadu_epi8(live, mark + x);
+        const __mmask16 marked = _mm_test_epi8_mask(m, m);
+        if (marked)
+            _mm512_mask_storeu_epi32(row + x, marked, _mm512_maskz_loadu_epi32(marked, saved + x));
+    }
 }
 
 __attribute__((target("avx2"))) void PatchColoursAvx2(const gfx::Pixel* photo, const int32_t* pixel,
@@ -279,20 +295,6 @@ __attribute__((target("avx2"))) StrokeErrors MarkedAvx2(const gfx::Pixel* old, c
     return e;
 }
 
-__attribute__((target("avx2"))) int64_t ChangeAvx2(const gfx::Pixel* old, const gfx::Pixel* now,
-                                                   const gfx::Pixel* src, int from, int to)
-{
-    __m256i change = _mm256_setzero_si256();
-    int x = from;
-    for (; x + 8 <= to; x += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + x));
-        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(now + x));
-        change = _mm256_add_epi32(change, _mm256_sub_epi32(ErrorOf(p1, s), ErrorOf(p0, s)));
-    }
-    return LaneSum(change) + (x < to ? RowErrorChangePlain(old, now, src, x, to) : 0);
-}
-
 } // namespace
 
 bool LayStrokeStampPlain(const StampRows& s)
@@ -310,6 +312,8 @@ bool LayStrokeStampPlain(const StampRows& s)
             if (a == 0 || (s.hasAlpha && (src[x] >> 24) == 0))
                 continue;
             any = true;
+            if (s.saved && !mark[x])
+                s.saved[my * s.markStride + x] = row[x];
             mark[x] = 1;
             row[x] = BlendSoft(row[x], SpreadColour(colour[x]), a, s.opacity);
         }
@@ -338,6 +342,20 @@ bool LayStrokeStampWide(const StampRows& s, int lanes)
     if (lanes == 16)
         return LayAvx512(s);
     return LayAvx2(s);
+}
+
+void RestoreMarkedPlain(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to)
+{
+    for (int x = from; x < to; ++x)
+        if (mark[x])
+            row[x] = saved[x];
+}
+
+void RestoreMarked(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to)
+{
+    if (!HasAvx512())
+        return RestoreMarkedPlain(saved, row, mark, from, to);
+    RestoreAvx512(saved, row, mark, from, to);
 }
 
 void PatchColoursPlain(const gfx::Pixel* photo, const int32_t* pixel, const int8_t* jitter, int n, gfx::Pixel* out)
@@ -372,22 +390,6 @@ StrokeErrors MarkedRowErrors(const gfx::Pixel* old, const gfx::Pixel* now, const
     if (!HasAvx2() || to - from > (1 << 20))
         return MarkedRowErrorsPlain(old, now, src, mark, from, to);
     return MarkedAvx2(old, now, src, mark, from, to);
-}
-
-int64_t RowErrorChangePlain(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src, int from, int to)
-{
-    int64_t change = 0;
-    for (int x = from; x < to; ++x)
-        if (now[x] != old[x])
-            change += int64_t(Error(now[x], src[x])) - Error(old[x], src[x]);
-    return change;
-}
-
-int64_t RowErrorChange(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src, int from, int to)
-{
-    if (!HasAvx2() || to - from > (1 << 20))
-        return RowErrorChangePlain(old, now, src, from, to);
-    return ChangeAvx2(old, now, src, from, to);
 }
 
 } // namespace pq

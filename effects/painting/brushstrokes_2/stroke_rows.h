@@ -22,6 +22,9 @@ struct StampRows {
     qsizetype photoStride = 0;
     uint8_t* mark = nullptr;
     qsizetype markStride = 0;
+    // When set, indexed as `mark`: a pixel's value before the first stamp
+    // that lays it (where its mark was still 0).
+    gfx::Pixel* saved = nullptr;
     const uint8_t* alpha = nullptr;     // the mask, maskWidth to a row
     const gfx::Pixel* colour = nullptr; // the patch, maskWidth to a row, any alpha byte
     int maskWidth = 0;
@@ -40,13 +43,18 @@ struct StampRows {
 
 // Lays the stamp: a position with mask alpha a > 0, unless `hasAlpha` and
 // its photo pixel is transparent, becomes BlendSoft(picture, colour, a,
-// opacity) and gets mark 1. True when a position was laid.
+// opacity) and gets mark 1 (and, on its first mark, its old value saved).
+// True when a position was laid.
 bool LayStrokeStamp(const StampRows& s);
 bool LayStrokeStampPlain(const StampRows& s);
 // The wide forms, 8 (AVX2) or 16 (AVX-512) pixels at a time, when the
 // processor has them; opacity 0..255.
 bool CanLayWide(int lanes);
 bool LayStrokeStampWide(const StampRows& s, int lanes);
+
+// Puts back the saved value of every marked pixel of [from, to).
+void RestoreMarked(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to);
+void RestoreMarkedPlain(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to);
 
 // The colours of n patch sources (PatchColour).
 void PatchColours(const gfx::Pixel* photo, const int32_t* pixel, const int8_t* jitter, int n, gfx::Pixel* out);
@@ -62,8 +70,5 @@ StrokeErrors MarkedRowErrors(const gfx::Pixel* old, const gfx::Pixel* now, const
                              const uint8_t* mark, int from, int to);
 StrokeErrors MarkedRowErrorsPlain(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
                                   const uint8_t* mark, int from, int to);
-// Over every pixel: after - before.
-int64_t RowErrorChange(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src, int from, int to);
-int64_t RowErrorChangePlain(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src, int from, int to);
 
 } // namespace pq
