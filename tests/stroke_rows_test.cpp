@@ -195,6 +195,18 @@ TEST(StrokeRows, PatchChainMatchesDrawingEachValueInTurn)
         ASSERT_EQ(fast.pixel, plain.pixel) << trial;
         ASSERT_EQ(fast.jitter, plain.jitter) << trial;
         ASSERT_EQ(a.seed(), b.seed()) << trial;
+        // The sources from the chain's states in every loop the processor has.
+        platform::Random c(seed);
+        std::vector<uint32_t> states;
+        pq::ChainPatchStates(p, c, states);
+        for (const int lanes : {0, 8, 16}) {
+            if (!pq::CanWorkSourcesWide(lanes))
+                continue;
+            pq::PatchSources wide = earlier;
+            pq::SourcesFromStatesWide(p, states.data(), wide, nullptr, lanes);
+            ASSERT_EQ(wide.pixel, plain.pixel) << trial << " " << lanes;
+            ASSERT_EQ(wide.jitter, plain.jitter) << trial << " " << lanes;
+        }
     }
 }
 

@@ -48,6 +48,11 @@ void ChainPatchStates(const PatchPlacement& where, platform::Random& rng, std::v
 // of those in its rows' spans alone (the others are left as they were).
 void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
                        const BrushTipMask* only = nullptr);
+// The same in the plain loop (lanes 0) or a wide one (8: AVX2, 16:
+// AVX-512), when the processor has it.
+bool CanWorkSourcesWide(int lanes);
+void SourcesFromStatesWide(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                           const BrushTipMask* only, int lanes);
 
 // The mask positions [mx0, mx1) x [my0, my1) over the photo.
 struct PatchClip {
