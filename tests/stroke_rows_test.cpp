@@ -133,6 +133,14 @@ TEST(StrokeRows, ErrorSumsMatchThePlainLoops)
             pq::MarkedRowErrorsPlain(old.data(), now.data(), src.data(), mark.data(), from, n);
         ASSERT_EQ(wide.before, plain.before) << trial;
         ASSERT_EQ(wide.after, plain.after) << trial;
+        for (const int lanes : {8, 16}) {
+            if (!pq::CanLayWide(lanes))
+                continue;
+            const pq::StrokeErrors e =
+                pq::MarkedRowErrorsWide(old.data(), now.data(), src.data(), mark.data(), from, n, lanes);
+            ASSERT_EQ(e.before, plain.before) << trial << " " << lanes;
+            ASSERT_EQ(e.after, plain.after) << trial << " " << lanes;
+        }
         // Putting back the marked pixels.
         std::vector<gfx::Pixel> restored = now, restoredPlain = now;
         pq::RestoreMarked(old.data(), restored.data(), mark.data(), from, n);

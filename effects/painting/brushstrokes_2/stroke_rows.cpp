@@ -225,6 +225,41 @@ PQ_AVX512 void RestoreAvx512(const gfx::Pixel* saved, gfx::Pixel* row, const uin
     }
 }
 
+// Error of sixteen pixel pairs, per lane (ErrorOf).
+PQ_AVX512 inline __m512i ErrorOf16(__m512i p, __m512i s)
+{
+    const __m512i diff = _mm512_or_si512(_mm512_subs_epu8(p, s), _mm512_subs_epu8(s, p));
+    const __m512i masked = _mm512_and_si512(diff, _mm512_set1_epi32(0x00FFFFFF));
+    return _mm512_madd_epi16(_mm512_maddubs_epi16(masked, _mm512_set1_epi8(1)), _mm512_set1_epi16(1));
+}
+
+// MarkedAvx2 sixteen pixels at a time; unmarked lanes read as zero pairs.
+PQ_AVX512 StrokeErrors MarkedAvx512(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
+                                    const uint8_t* mark, int from, int to)
+{
+    __m512i before = _mm512_setzero_si512(), after = _mm512_setzero_si512();
+    for (int x = from; x < to; x += 16) {
+        const int n = std::min(16, to - x);
+        const __mmask16 live = n == 16 ? kAll16 : __mmask16((1u << n) - 1);
+        const __m128i m = _mm_maskz_loadu_epi8(live, mark + x);
+        const __mmask16 marked = _mm_test_epi8_mask(m, m);
+        if (marked == 0)
+            continue;
+        const __m512i s = _mm512_maskz_loadu_epi32(marked, src + x);
+        before = _mm512_add_epi32(before, ErrorOf16(_mm512_maskz_loadu_epi32(marked, old + x), s));
+        after = _mm512_add_epi32(after, ErrorOf16(_mm512_maskz_loadu_epi32(marked, now + x), s));
+    }
+    alignas(64) int32_t parts[2][16];
+    _mm512_store_si512(parts[0], before);
+    _mm512_store_si512(parts[1], after);
+    StrokeErrors e;
+    for (int i = 0; i < 16; ++i) {
+        e.before += parts[0][i];
+        e.after += parts[1][i];
+    }
+    return e;
+}
+
 __attribute__((target("avx2"))) void PatchColoursAvx2(const gfx::Pixel* photo, const int32_t* pixel,
                                                       const int8_t* jitter, int n, gfx::Pixel* out)
 {
@@ -332,6 +367,12 @@ bool LayStrokeStamp(const StampRows& s)
     return LayStrokeStampPlain(s);
 }
 
+StrokeErrors MarkedRowErrorsWide(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
+                                  const uint8_t* mark, int from, int to, int lanes)
+{
+    return lanes == 16 ? MarkedAvx512(old, now, src, mark, from, to) : MarkedAvx2(old, now, src, mark, from, to);
+}
+
 bool CanLayWide(int lanes)
 {
     return lanes == 8 ? HasAvx2() : lanes == 16 && HasAvx512();
@@ -387,9 +428,14 @@ StrokeErrors MarkedRowErrorsPlain(const gfx::Pixel* old, const gfx::Pixel* now, 
 StrokeErrors MarkedRowErrors(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
                              const uint8_t* mark, int from, int to)
 {
-    if (!HasAvx2() || to - from > (1 << 20))
+    // Lane sums stay below 2^31 for rows up to 2^20 pixels.
+    if (to - from > (1 << 20))
         return MarkedRowErrorsPlain(old, now, src, mark, from, to);
-    return MarkedAvx2(old, now, src, mark, from, to);
+    if (HasAvx512())
+        return MarkedAvx512(old, now, src, mark, from, to);
+    if (HasAvx2())
+        return MarkedAvx2(old, now, src, mark, from, to);
+    return MarkedRowErrorsPlain(old, now, src, mark, from, to);
 }
 
 } // namespace pq

@@ -70,5 +70,8 @@ StrokeErrors MarkedRowErrors(const gfx::Pixel* old, const gfx::Pixel* now, const
                              const uint8_t* mark, int from, int to);
 StrokeErrors MarkedRowErrorsPlain(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
                                   const uint8_t* mark, int from, int to);
+// A wide form (lanes as for CanLayWide), for rows up to 2^20 pixels.
+StrokeErrors MarkedRowErrorsWide(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
+                                  const uint8_t* mark, int from, int to, int lanes);
 
 } // namespace pq
