@@ -3,8 +3,10 @@
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
 #include "effects/painting/brushstrokes_2/brushstrokes_2.h"
+#include "effects/painting/brushstrokes_2/draw_jump.h"
 #include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_blend.h"
+#include "effects/painting/brushstrokes_2/stroke_field.h"
 #include "effects/painting/brushstrokes_2/stroke_passes.h"
 #include "effects/painting/brushstrokes_2/stroke_path.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
@@ -146,6 +148,64 @@ TEST(Brushstrokes2Pieces, SourcesWithinTheTipsSpansAreThoseOfTheWholePatch)
             ASSERT_EQ(spans.pixel[i], in ? whole.pixel[i] : -7) << x << "," << y;
             ASSERT_EQ(spans.jitter[i], in ? whole.jitter[i] : 99) << x << "," << y;
         }
+}
+
+TEST(Brushstrokes2Pieces, AJumpAlongTheDrawsLandsWhereDrawingEachWould)
+{
+    for (const uint32_t n : {0u, 1u, 2u, 255u, 256u, 257u, 65535u, 65536u, 70001u, 16777216u, 16777217u}) {
+        platform::Random stepped(99);
+        for (uint32_t k = 0; k < n; ++k)
+            stepped.next();
+        EXPECT_EQ(pq::StateAfterDraws(99, n), stepped.seed()) << n;
+    }
+}
+
+TEST(Brushstrokes2Pieces, TheFieldsDirectionsAreThoseOfDrawingWeakEdgesInPixelOrder)
+{
+    // Edges strong and weak, worked out for every pixel as the field once
+    // kept them: gradients of the strongest channel, and for each weak
+    // pixel inside the border the next draw, in pixel order.
+    const int w = 70, h = 45;
+    const gfx::Image src = Scene(w, h);
+    pq::PhotoPixels photo;
+    for (int y = 0; y < h; ++y)
+        photo.insert(photo.end(), src.row(y), src.row(y) + w);
+    platform::Random rng(31), reference(31);
+    const pq::StrokeField field = pq::BuildStrokeField(photo, w, h, rng, true);
+    auto channel = [&](int x, int y, int s) { return int((photo[size_t(y * w + x)] >> s) & 0xFF); };
+    auto strongest = [](const int v[3]) {
+        int r = v[0];
+        for (int c = 1; c < 3; ++c)
+            if (std::abs(v[c]) > std::abs(r))
+                r = v[c];
+        return r;
+    };
+    int weak = 0, strong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+                ASSERT_EQ(field.magnitude(x, y), 0) << x << "," << y;
+                continue;
+            }
+            int gx[3], gy[3];
+            for (int c = 0; c < 3; ++c) {
+                const int s = 16 - 8 * c;
+                gy[c] = 3 * channel(x - 1, y - 1, s) + 10 * channel(x, y - 1, s) + 3 * channel(x + 1, y - 1, s) -
+                        3 * channel(x - 1, y + 1, s) - 10 * channel(x, y + 1, s) - 3 * channel(x + 1, y + 1, s);
+                gx[c] = 3 * channel(x - 1, y - 1, s) + 10 * channel(x - 1, y, s) + 3 * channel(x - 1, y + 1, s) -
+                        3 * channel(x + 1, y - 1, s) - 10 * channel(x + 1, y, s) - 3 * channel(x + 1, y + 1, s);
+            }
+            const int sx = strongest(gx), sy = strongest(gy);
+            const int magnitude = (std::abs(sx) + std::abs(sy)) / 32;
+            ASSERT_EQ(field.magnitude(x, y), magnitude) << x << "," << y;
+            const float angle = magnitude >= 5 ? float(std::atan2(double(sy), double(sx))) + 1.5707f
+                                               : float(reference.randomReal() * 6.28);
+            ASSERT_EQ(field.angle(x, y), angle) << x << "," << y;
+            ++(magnitude >= 5 ? strong : weak);
+        }
+    EXPECT_EQ(rng.seed(), reference.seed());
+    EXPECT_GT(weak, 100);
+    EXPECT_GT(strong, 100);
 }
 
 TEST(Brushstrokes2Pieces, IterationsCountOnlyUpToTheSlider)

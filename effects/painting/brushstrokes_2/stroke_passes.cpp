@@ -68,8 +68,7 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     }
     const int cx = x0 + mw / 2, cy = y0 + mh / 2;
     const bool inside = field_.inside(cx, cy);
-    const FieldPoint centre = inside ? field_.at(cx, cy) : FieldPoint{};
-    const int magnitude = centre.magnitude;
+    const int magnitude = inside ? field_.magnitude(cx, cy) : 0;
     if (guided && pass > 50 && inside && magnitude < rng.random(pass / 8))
         return false;
     if (!guided && rng.random(290) < s_.skipThreshold)
@@ -78,7 +77,7 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
         return false;
 
     const bool interior = cx >= 1 && cy >= 1 && cx <= w_ - 2 && cy <= h_ - 2;
-    const float angle = interior ? centre.angle : float(rng.randomReal() * kFullTurn);
+    const float angle = interior ? field_.angle(cx, cy) : float(rng.randomReal() * kFullTurn);
     const int bias = rng.random(100) < 70 ? -50 : 100;
     float drift = float(rng.randomReal() * 0.009 - 0.0045);
     const int steps =

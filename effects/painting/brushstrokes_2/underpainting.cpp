@@ -137,7 +137,7 @@ private:
         const int x0 = kCell * gx, y0 = kCell * gy;
         const int px = std::clamp((mask_.width / 2 + x0) * 2, 0, w - 1);
         const int py = std::clamp((mask_.height / 2 + y0) * 2, 0, h - 1);
-        const float angle0 = field_.at(std::clamp(px, 1, w - 2), std::clamp(py, 1, h - 2)).angle;
+        const float angle0 = field_.angle(std::clamp(px, 1, w - 2), std::clamp(py, 1, h - 2));
         float drift = float(rng.randomReal() * 0.005 - 0.0025);
         stroke.opacity = uint32_t(std::clamp(rng.random(opacitySlider / 10) + 15, 0, 255));
         const gfx::Pixel colour = photoAt(px, py);
