@@ -93,10 +93,11 @@ bool StrokeQueue::drawOne(const std::function<void(int64_t)>& draw)
 bool StrokeQueue::drain(const std::function<void(int64_t)>& draw)
 {
     const int64_t end = published_.load(std::memory_order_relaxed);
-    // What is left goes to whoever is awake; sleepers are woken for it
-    // when it is more than this thread's share.
+    // What is left goes to whoever is awake, this thread among them; one
+    // sleeper is woken for more than one stroke (and wakes the next while
+    // enough are left).
     if (end - next_.load(std::memory_order_relaxed) > 1)
-        work_.notify();
+        wakeOne();
     for (;;) {
         if (aborted())
             return false;
