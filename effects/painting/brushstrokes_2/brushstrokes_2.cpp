@@ -117,14 +117,15 @@ void Brushstrokes2(const gfx::Image& source, gfx::Surface& dest, int p1, int p2,
     CheckCancellation();
     const std::array<BrushTipMask, 3> tips = LoadTips();
     CheckCancellation();
+    WindowCopies copies;
     if (erase)
-        Underpaint(picture, photo, hasAlpha, field, tips[0], p5, preview, rng);
+        Underpaint(picture, photo, hasAlpha, field, tips[0], p5, preview, rng, copies);
 
-    StrokePasses(picture, photo, hasAlpha, field, tips, settings).paint(rng);
+    StrokePasses(picture, photo, hasAlpha, field, tips, settings, copies).paint(rng);
     CheckCancellation();
     SharpenSurface(gfx::Image(), picture, erase ? 40 : 10);
     if (saturationShift != 0)
-        VibrancePop(picture.snapshot(), picture, 0, saturationShift, 0, 0, 100, false);
+        VibrancePop(copies.copy(picture), picture, 0, saturationShift, 0, 0, 100, false);
     if (hasAlpha)
         TakeSourceAlpha(picture, photo);
 

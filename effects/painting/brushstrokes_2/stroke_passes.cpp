@@ -5,7 +5,6 @@
 #include "engine/runtime/effect_api.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
-#include "platform/tick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +45,10 @@ StrokePassSettings DeriveStrokeSettings(int p1, int p2, int p3, int p5, bool era
 
 StrokePasses::StrokePasses(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha,
                            const StrokeField& field, const std::array<BrushTipMask, 3>& masks,
-                           const StrokePassSettings& settings)
+                           const StrokePassSettings& settings, WindowCopies& copies)
     : picture_(picture), bits_(picture.row(0)), stride_(picture.stride() / qsizetype(sizeof(gfx::Pixel))),
       photo_(photo), hasAlpha_(hasAlpha), field_(field), masks_(masks), s_(settings), w_(field.w), h_(field.h),
-      tiles_(field.w, field.h)
+      tiles_(field.w, field.h), copies_(copies)
 {
 }
 
@@ -270,11 +269,8 @@ void StrokePasses::report(int pass)
         SafeUpdateProgress(value);
         // A window shows a few pictures a second at most: a small picture's
         // passes would send it hundreds.
-        const uint32_t now = platform::TickMs();
-        if (pass % 10 == 0 && pace_.due(now)) {
-            ShowIntermediateImage(picture_.snapshotReusing(snapshots_), -1, Delivery::Queued);
-            pace_.shown(now, platform::TickMs() - now);
-        }
+        if (pass % 10 == 0)
+            copies_.showWhenDue(picture_);
     }
 }
 

@@ -7,11 +7,11 @@
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
 #include "effects/painting/brushstrokes_2/photo_pixels.h"
-#include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_field.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_tiles.h"
+#include "effects/painting/brushstrokes_2/window_copies.h"
 #include "gfx/surface.h"
 #include "platform/random.h"
 
@@ -73,7 +73,7 @@ struct TouchedPixels {
 class StrokePasses {
 public:
     StrokePasses(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
-                 const std::array<BrushTipMask, 3>& masks, const StrokePassSettings& settings);
+                 const std::array<BrushTipMask, 3>& masks, const StrokePassSettings& settings, WindowCopies& copies);
 
     // Passes 0..500, progress 20..100. Cancellation points every 25 strokes.
     // The run's thread generates a pass's strokes in order while the pool
@@ -90,8 +90,8 @@ private:
     void draw(const Stroke& stroke, TouchedPixels& touched);
     void testAndKeep(const Stroke& stroke, const TouchedPixels& touched);
     // The progress of a pass that is a multiple of 5, and every tenth pass's
-    // picture for the window (ShowPace): between passes, while no stroke
-    // is being drawn.
+    // picture for the window when one is due (WindowCopies): between
+    // passes, while no stroke is being drawn.
     void report(int pass);
     // Draws strokes from `queue` until it is closed.
     void drawQueued(StrokeQueue& queue);
@@ -125,8 +125,7 @@ private:
     std::vector<int> passCentre_;
     std::vector<StrokeOutcome> passOutcome_;
     const Stroke* unsettled_ = nullptr; // the last whole patch, not yet in patch_
-    std::array<QImage, 2> snapshots_; // pictures for the window, reused once it lets them go
-    ShowPace pace_;
+    WindowCopies& copies_;
 };
 
 } // namespace pq

@@ -262,7 +262,7 @@ private:
 } // namespace
 
 void Underpaint(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
-                const BrushTipMask& mask, int opacitySlider, bool preview, platform::Random& rng)
+                const BrushTipMask& mask, int opacitySlider, bool preview, platform::Random& rng, WindowCopies& copies)
 {
     const int w = field.w, h = field.h;
     const bool half = w / 2 >= kMinHalf && h / 2 >= kMinHalf;
@@ -273,10 +273,11 @@ void Underpaint(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, 
     under.clearPixel(0xFFFFFFFFu);
     Underpainter(under, photo, hasAlpha, field, mask).paint(opacitySlider, preview, rng);
     CheckCancellation();
-    const gfx::Image stretched = gfx::Resize(under.snapshot(), w, h, gfx::Sampling::Linear);
+    // Nothing writes the half-size canvas from here on: it is read in place.
+    const gfx::Image stretched = gfx::Resize(gfx::Image::adopt(under.qimage()), w, h, gfx::Sampling::Linear);
     picture.writeImage(stretched, 0, 0);
     if (!preview)
-        ShowIntermediateImage(picture.snapshot(), -1, Delivery::Queued);
+        copies.show(picture);
 }
 
 } // namespace pq

@@ -6,6 +6,7 @@
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
 #include "effects/painting/brushstrokes_2/photo_pixels.h"
 #include "effects/painting/brushstrokes_2/stroke_field.h"
+#include "effects/painting/brushstrokes_2/window_copies.h"
 #include "gfx/surface.h"
 #include "platform/random.h"
 
@@ -14,8 +15,9 @@
 namespace pq {
 
 // Paints the underpainting and draws it over the whole of `picture`.
-// Progress 5..20 (full run) and cancellation points on the way.
+// Progress 5..20 (full run) and cancellation points on the way; the
+// window is shown the result (full run).
 void Underpaint(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
-                const BrushTipMask& mask, int opacitySlider, bool preview, platform::Random& rng);
+                const BrushTipMask& mask, int opacitySlider, bool preview, platform::Random& rng, WindowCopies& copies);
 
 } // namespace pq
