@@ -661,3 +661,39 @@ TEST_F(Brushstrokes2Test, AHelperThatFailsEndsTheRunWithItsFailure)
     platform::ConfigureDefaultThreadPool();
     EXPECT_TRUE(threw);
 }
+
+namespace {
+
+// Keeps every picture a run shows, with a copy of what it held when shown.
+class KeepingHost : public FakeHost {
+public:
+    std::vector<gfx::Image> shown;
+    std::vector<QImage> copies;
+
+    void setResultImage(const gfx::Image& image) override
+    {
+        shown.push_back(image);
+        copies.push_back(image.toQImage().copy());
+        FakeHost::setResultImage(image);
+    }
+};
+
+} // namespace
+
+TEST_F(Brushstrokes2Test, PicturesTheWindowStillHoldsAreNeverPaintedOver)
+{
+    // The underpainting and passes are shown, a second apart on this clock
+    // (the copies themselves seem to take a second, so they come fifty
+    // apart): they share two buffers, which the run (its saturation step
+    // too) may fill again only once the window has let go of them.
+    auto keeping = std::make_unique<KeepingHost>();
+    pq::SetEngineHost(keeping.get());
+    std::atomic<uint32_t> now{0};
+    platform::SetTickSource([&] { return now += 1000; });
+    run(Scene(90, 70), 50, 30, 25, 60, 70, false);
+    pq::SetEngineHost(host.get());
+    ASSERT_GE(keeping->shown.size(), 3u);
+    for (size_t k = 0; k < keeping->shown.size(); ++k)
+        EXPECT_EQ(keeping->shown[k].toQImage(), keeping->copies[k]) << "picture " << k;
+    EXPECT_NE(keeping->copies[1], keeping->copies.back());
+}
