@@ -1,17 +1,30 @@
-// Brushstrokes 2's pieces: the direction field of the photo (stroke_field),
-// the underpainting (underpainting), the brush tips (brush_tip_mask) and
-// the stroke passes (stroke_passes). A pass's strokes are generated on the
-// run's thread while the pool draws them in footprint order (stroke_queue,
-// whose threads stay for five passes and are woken a few ready strokes at
-// a time; stroke_tiles weighs where the strokes go). The run's thread is
-// what bounds a big photo: the drawing keeps up with it, and each pass
-// waits for the last one's tiles. So it only walks the patch's random chain
-// (stroke_patch: which draws each position makes, picked by conditional
-// moves, chain_picks); a patch wholly over the photo is handed over as the
-// chain's states, and the drawing thread works out its sources, eight
-// positions at a time. Strokes and underpainting share one three-channel
-// blend (stroke_blend), laid eight pixels at a time with the error sums in
-// stroke_rows.
+// Brushstrokes 2's pieces: the direction field of the photo (stroke_field,
+// which keeps per pixel only the edge strength and works a direction out
+// when a stroke asks), the underpainting (underpainting), the brush tips
+// (brush_tip_mask) and the stroke passes (stroke_passes).
+//
+// Every draw of the run's generator is made on the run's thread, in order,
+// and a patch's draws depend on the draws before them: that chain is what
+// bounds a big photo (hundreds of millions of patch positions at 13 MP, a
+// few nanoseconds each). So the run's thread makes the draws and little
+// else: a stroke's placement, the directions of its stamps (stroke_path:
+// the queue orders strokes by a box sure to hold the path, the drawing
+// threads place the stamps) and the walk over its patch (stroke_patch:
+// which draws each position makes, one multiply per position for the
+// jitter choice, third_choice, and picks by conditional moves,
+// chain_picks). A patch wholly over the photo is handed over as the
+// chain's states, and the drawing thread works out its sources where the
+// tip covers; the underpainting hands over each stamp's colour choices.
+// Strokes reach the pool's threads through stroke_queue: published without
+// a lock, claimed in order, each drawn once the earlier strokes over its
+// blocks are; the run's thread draws too whenever it would otherwise wait,
+// so it never depends on a helper coming. Each pass waits for the last
+// one's tiles (stroke_tiles weighs where the strokes go). Strokes and
+// underpainting share one three-channel blend (stroke_blend), laid eight or
+// sixteen pixels at a time with the error sums in stroke_rows; a tested
+// stroke saves each pixel as its first stamp lays it. The photo and the
+// field sit in huge pages (photo_pixels); the window's copies reuse two
+// buffers (window_copies).
 
 #include "effects/painting/brushstrokes_2/brushstrokes_2.h"
 
