@@ -146,6 +146,13 @@ TEST(StrokeRows, ErrorSumsMatchThePlainLoops)
         pq::RestoreMarked(old.data(), restored.data(), mark.data(), from, n);
         pq::RestoreMarkedPlain(old.data(), restoredPlain.data(), mark.data(), from, n);
         ASSERT_EQ(restored, restoredPlain) << trial;
+        for (const int lanes : {8, 16}) {
+            if (!pq::CanLayWide(lanes))
+                continue;
+            std::vector<gfx::Pixel> wideRestored = now;
+            pq::RestoreMarkedWide(old.data(), wideRestored.data(), mark.data(), from, n, lanes);
+            ASSERT_EQ(wideRestored, restoredPlain) << trial << " " << lanes;
+        }
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(restored[size_t(i)], i >= from && mark[size_t(i)] ? old[size_t(i)] : now[size_t(i)]) << trial;
     }

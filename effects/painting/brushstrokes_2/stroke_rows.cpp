@@ -264,22 +264,42 @@ __attribute__((target("avx2"))) void PatchColoursAvx2(const gfx::Pixel* photo, c
                                                       const int8_t* jitter, int n, gfx::Pixel* out)
 {
     const __m256i zero = _mm256_setzero_si256(), colourBytes = _mm256_set1_epi32(0x00010101);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + i));
-        const __m256i has = _mm256_cmpgt_epi32(at, _mm256_set1_epi32(-1));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        // The last block's lanes past n are neither read nor written.
+        const int left = std::min(8, n - i);
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+        const __m256i at = _mm256_maskload_epi32(pixel + i, live);
+        const __m256i has = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(-1)), live);
         const __m256i p = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(photo),
                                                       _mm256_max_epi32(at, zero), has, 4);
-        uint64_t j8;
-        std::memcpy(&j8, jitter + i, sizeof j8);
+        uint64_t j8 = 0;
+        std::memcpy(&j8, jitter + i, size_t(left));
         const __m256i j = _mm256_cvtepi8_epi32(_mm_cvtsi64_si128(int64_t(j8)));
         // Each channel plus the jitter, saturating at 0 and 255; alpha 0.
         const __m256i up = _mm256_mullo_epi32(_mm256_max_epi32(j, zero), colourBytes);
         const __m256i down = _mm256_mullo_epi32(_mm256_max_epi32(_mm256_sub_epi32(zero, j), zero), colourBytes);
         const __m256i c = _mm256_subs_epu8(_mm256_adds_epu8(_mm256_and_si256(p, _mm256_set1_epi32(0x00FFFFFF)), up), down);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_and_si256(c, has));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), live, _mm256_and_si256(c, has));
     }
-    PatchColoursPlain(photo, pixel + i, jitter + i, n - i, out + i);
+}
+
+// RestoreMarked eight pixels at a time.
+__attribute__((target("avx2"))) void RestoreAvx2(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from,
+                                                 int to)
+{
+    int x = from;
+    for (; x + 8 <= to; x += 8) {
+        uint64_t m8;
+        std::memcpy(&m8, mark + x, sizeof m8);
+        if (m8 == 0)
+            continue;
+        const __m256i marked =
+            _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(m8))), _mm256_setzero_si256());
+        const __m256i old = _mm256_maskload_epi32(reinterpret_cast<const int*>(saved + x), marked);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(row + x), marked, old);
+    }
+    RestoreMarkedPlain(saved, row, mark, x, to);
 }
 
 // Error of eight pixel pairs, per lane.
@@ -367,6 +387,13 @@ bool LayStrokeStamp(const StampRows& s)
     return LayStrokeStampPlain(s);
 }
 
+void RestoreMarkedWide(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to, int lanes)
+{
+    if (lanes == 16)
+        return RestoreAvx512(saved, row, mark, from, to);
+    RestoreAvx2(saved, row, mark, from, to);
+}
+
 StrokeErrors MarkedRowErrorsWide(const gfx::Pixel* old, const gfx::Pixel* now, const gfx::Pixel* src,
                                   const uint8_t* mark, int from, int to, int lanes)
 {
@@ -394,9 +421,11 @@ void RestoreMarkedPlain(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t*
 
 void RestoreMarked(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to)
 {
-    if (!HasAvx512())
-        return RestoreMarkedPlain(saved, row, mark, from, to);
-    RestoreAvx512(saved, row, mark, from, to);
+    if (HasAvx512())
+        return RestoreAvx512(saved, row, mark, from, to);
+    if (HasAvx2())
+        return RestoreAvx2(saved, row, mark, from, to);
+    RestoreMarkedPlain(saved, row, mark, from, to);
 }
 
 void PatchColoursPlain(const gfx::Pixel* photo, const int32_t* pixel, const int8_t* jitter, int n, gfx::Pixel* out)

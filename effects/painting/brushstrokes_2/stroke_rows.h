@@ -55,6 +55,8 @@ bool LayStrokeStampWide(const StampRows& s, int lanes);
 // Puts back the saved value of every marked pixel of [from, to).
 void RestoreMarked(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to);
 void RestoreMarkedPlain(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to);
+// A wide form (lanes as for CanLayWide).
+void RestoreMarkedWide(const gfx::Pixel* saved, gfx::Pixel* row, const uint8_t* mark, int from, int to, int lanes);
 
 // The colours of n patch sources (PatchColour).
 void PatchColours(const gfx::Pixel* photo, const int32_t* pixel, const int8_t* jitter, int n, gfx::Pixel* out);
