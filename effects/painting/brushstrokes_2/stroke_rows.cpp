@@ -120,17 +120,23 @@ __attribute__((target("avx2"))) bool LayAvx2(const StampRows& s)
             int* at = reinterpret_cast<int*>(row + x);
             const int* from = reinterpret_cast<const int*>(colour + x);
             const uint64_t laid = kMarkBytes.of[~skipped & 0xFF];
-            uint64_t m8 = 0;
-            std::memcpy(&m8, mark + x, whole ? sizeof m8 : size_t(n));
-            const uint64_t before = m8;
-            m8 |= laid;
-            std::memcpy(mark + x, &m8, whole ? sizeof m8 : size_t(n));
-            const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
-            if (s.saved) {
-                // Lanes laid now and never before.
-                const __m256i marked = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(before))), zero);
-                const __m256i first = _mm256_andnot_si256(_mm256_or_si256(skip, marked), live);
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(s.saved + my * s.markStride + x), first, d);
+            uint64_t before = 0;
+            if (whole) {
+                std::memcpy(&before, mark + x, sizeof before);
+                const uint64_t m8 = before | laid;
+                std::memcpy(mark + x, &m8, sizeof m8);
+            } else {
+                std::memcpy(&before, mark + x, size_t(n));
+                const uint64_t m8 = before | laid;
+                std::memcpy(mark + x, &m8, size_t(n));
+            }
+            const __m256i d =
+                whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, live);
+            // Lanes laid now and never before: mostly none, past a stroke's
+            // first stamps.
+            if (const uint64_t first = laid & ~before; s.saved && first != 0) {
+                const __m256i lanesFirst = _mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(first))), zero);
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(s.saved + my * s.markStride + x), lanesFirst, d);
             }
             if (whole) {
                 const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
@@ -193,8 +199,10 @@ PQ_AVX512 bool LayAvx512(const StampRows& s)
             const __m128i before = _mm_maskz_loadu_epi8(laid, mark + x);
             _mm_mask_storeu_epi8(mark + x, laid, ones);
             const __m512i d = _mm512_maskz_loadu_epi32(laid, row + x);
-            if (s.saved) // lanes laid now and never before
-                _mm512_mask_storeu_epi32(s.saved + my * s.markStride + x, __mmask16(laid & ~_mm_test_epi8_mask(before, before)), d);
+            // Lanes laid now and never before: mostly none, past a stroke's
+            // first stamps.
+            if (const __mmask16 first = __mmask16(laid & ~_mm_test_epi8_mask(before, before)); s.saved && first != 0)
+                _mm512_mask_storeu_epi32(s.saved + my * s.markStride + x, first, d);
             const __m512i c = _mm512_maskz_loadu_epi32(laid, colour + x);
             // The alpha on all four channel lanes of its pixel, in the
             // order the byte unpacking leaves the pixels.
