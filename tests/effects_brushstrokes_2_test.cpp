@@ -3,15 +3,23 @@
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
 #include "effects/painting/brushstrokes_2/brushstrokes_2.h"
+#include "effects/painting/brushstrokes_2/draw_jump.h"
+#include "effects/painting/brushstrokes_2/show_pace.h"
 #include "effects/painting/brushstrokes_2/stroke_blend.h"
+#include "effects/painting/brushstrokes_2/stroke_field.h"
 #include "effects/painting/brushstrokes_2/stroke_passes.h"
+#include "effects/painting/brushstrokes_2/stroke_path.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_tiles.h"
+#include "effects/painting/brushstrokes_2/third_choice.h"
+#include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -93,6 +101,111 @@ TEST(Brushstrokes2Pieces, TipImagesGiveTheirAlpha)
     ASSERT_EQ(mask.width, 5);
     ASSERT_EQ(mask.height, 4);
     EXPECT_EQ(mask.at(3, 2), 152);
+
+    // Each row's span runs from its first alpha above 0 to its last; a
+    // row of zeros has none.
+    const gfx::Image sparse = testimg::MakeImage(6, 3, [](int x, int y) {
+        const bool on = (y == 0 && x >= 1 && x <= 4 && x != 2) || (y == 2 && x == 5);
+        return Premul(0, 0, 0, on ? 1 : 0);
+    });
+    const pq::BrushTipMask spans = pq::LoadBrushAlphaMask(sparse);
+    EXPECT_EQ(spans.from(0), 1);
+    EXPECT_EQ(spans.to(0), 5);
+    EXPECT_EQ(spans.from(1), spans.to(1));
+    EXPECT_EQ(spans.from(2), 5);
+    EXPECT_EQ(spans.to(2), 6);
+    const pq::BrushTipMask radial = pq::LoadBrushAlphaMask(gfx::Image());
+    EXPECT_EQ(radial.from(16), 1);
+    EXPECT_EQ(radial.to(16), 32);
+    EXPECT_EQ(radial.from(0), radial.to(0));
+}
+
+TEST(Brushstrokes2Pieces, SourcesWithinTheTipsSpansAreThoseOfTheWholePatch)
+{
+    pq::PatchPlacement p;
+    p.x0 = 5;
+    p.y0 = 4;
+    p.maskW = 32;
+    p.maskH = 32;
+    p.w = p.h = 60;
+    p.centre = 30 * 60 + 30;
+    p.bias = -50;
+    p.centreChance = 85;
+    p.abstraction = 25;
+    const pq::BrushTipMask tip = pq::LoadBrushAlphaMask(gfx::Image());
+    platform::Random rng(12);
+    std::vector<uint32_t> states;
+    pq::ChainPatchStates(p, rng, states);
+    pq::PatchSources whole, spans;
+    spans.pixel.assign(32 * 32, -7);
+    spans.jitter.assign(32 * 32, 99);
+    pq::SourcesFromStates(p, states.data(), whole);
+    pq::SourcesFromStates(p, states.data(), spans, &tip);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const size_t i = size_t(y * 32 + x);
+            const bool in = x >= tip.from(y) && x < tip.to(y);
+            ASSERT_EQ(spans.pixel[i], in ? whole.pixel[i] : -7) << x << "," << y;
+            ASSERT_EQ(spans.jitter[i], in ? whole.jitter[i] : 99) << x << "," << y;
+        }
+}
+
+TEST(Brushstrokes2Pieces, AJumpAlongTheDrawsLandsWhereDrawingEachWould)
+{
+    for (const uint32_t n : {0u, 1u, 2u, 255u, 256u, 257u, 65535u, 65536u, 70001u, 16777216u, 16777217u}) {
+        platform::Random stepped(99);
+        for (uint32_t k = 0; k < n; ++k)
+            stepped.next();
+        EXPECT_EQ(pq::StateAfterDraws(99, n), stepped.seed()) << n;
+    }
+}
+
+TEST(Brushstrokes2Pieces, TheFieldsDirectionsAreThoseOfDrawingWeakEdgesInPixelOrder)
+{
+    // Edges strong and weak, worked out for every pixel as the field once
+    // kept them: gradients of the strongest channel, and for each weak
+    // pixel inside the border the next draw, in pixel order.
+    const int w = 70, h = 45;
+    const gfx::Image src = Scene(w, h);
+    pq::PhotoPixels photo;
+    for (int y = 0; y < h; ++y)
+        photo.insert(photo.end(), src.row(y), src.row(y) + w);
+    platform::Random rng(31), reference(31);
+    const pq::StrokeField field = pq::BuildStrokeField(photo, w, h, rng, true);
+    auto channel = [&](int x, int y, int s) { return int((photo[size_t(y * w + x)] >> s) & 0xFF); };
+    auto strongest = [](const int v[3]) {
+        int r = v[0];
+        for (int c = 1; c < 3; ++c)
+            if (std::abs(v[c]) > std::abs(r))
+                r = v[c];
+        return r;
+    };
+    int weak = 0, strong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+                ASSERT_EQ(field.magnitude(x, y), 0) << x << "," << y;
+                continue;
+            }
+            int gx[3], gy[3];
+            for (int c = 0; c < 3; ++c) {
+                const int s = 16 - 8 * c;
+                gy[c] = 3 * channel(x - 1, y - 1, s) + 10 * channel(x, y - 1, s) + 3 * channel(x + 1, y - 1, s) -
+                        3 * channel(x - 1, y + 1, s) - 10 * channel(x, y + 1, s) - 3 * channel(x + 1, y + 1, s);
+                gx[c] = 3 * channel(x - 1, y - 1, s) + 10 * channel(x - 1, y, s) + 3 * channel(x - 1, y + 1, s) -
+                        3 * channel(x + 1, y - 1, s) - 10 * channel(x + 1, y, s) - 3 * channel(x + 1, y + 1, s);
+            }
+            const int sx = strongest(gx), sy = strongest(gy);
+            const int magnitude = (std::abs(sx) + std::abs(sy)) / 32;
+            ASSERT_EQ(field.magnitude(x, y), magnitude) << x << "," << y;
+            const float angle = magnitude >= 5 ? float(std::atan2(double(sy), double(sx))) + 1.5707f
+                                               : float(reference.randomReal() * 6.28);
+            ASSERT_EQ(field.angle(x, y), angle) << x << "," << y;
+            ++(magnitude >= 5 ? strong : weak);
+        }
+    EXPECT_EQ(rng.seed(), reference.seed());
+    EXPECT_GT(weak, 100);
+    EXPECT_GT(strong, 100);
 }
 
 TEST(Brushstrokes2Pieces, IterationsCountOnlyUpToTheSlider)
@@ -112,7 +225,7 @@ TEST(Brushstrokes2Pieces, IterationsCountOnlyUpToTheSlider)
 TEST(Brushstrokes2Pieces, TilesArePickedByTheirError)
 {
     // 64 x 64: four tiles; only the last differs from the photo.
-    const std::vector<gfx::Pixel> photo(64 * 64, 0xFF000000u);
+    const pq::PhotoPixels photo(64 * 64, 0xFF000000u);
     std::vector<gfx::Pixel> picture(64 * 64, 0xFF000000u);
     for (int y = 32; y < 64; ++y)
         for (int x = 32; x < 64; ++x)
@@ -177,6 +290,106 @@ TEST(Brushstrokes2Pieces, PatchDrawsMatchDrawingOneValueAtATime)
     EXPECT_EQ(pq::PatchColour(nullptr, -1, 25), 0u);
 }
 
+TEST(Brushstrokes2Pieces, TheJitterChoiceKeyMatchesTheDrawOnBothSidesOfEveryBound)
+{
+    // Around every state where random(n) steps to the next value, where the
+    // key's rounding can cross a bound, and at the ends of the state range.
+    int low = 0, atThird = 0, checked = 0;
+    for (const uint32_t n : {1u, 2u, 3u, 7u, 80u, 133u, 159u, 1023u, 5000u, 65537u}) {
+        const uint64_t step = pq::ThirdStep(n);
+        auto check = [&](uint32_t s) {
+            const bool third = ((uint64_t(s) * n) >> 32) % 3 == 0;
+            const uint64_t raw = uint64_t(s) * step;
+            low += (raw >> 32) == 0;
+            atThird += ((raw - pq::kThirdBelow) >> 32) == 0;
+            ++checked;
+            return (pq::ThirdKey(s, step, n) < pq::kThirdBelow) == third;
+        };
+        for (uint64_t k = 0; k < std::min<uint64_t>(n, 400); ++k) {
+            const uint64_t bound = ((k << 32) + n - 1) / n;
+            for (int d = -3; d <= 3; ++d) {
+                const int64_t s = int64_t(bound) + d;
+                if (s >= 0 && s <= int64_t(UINT32_MAX)) {
+                    ASSERT_TRUE(check(uint32_t(s))) << n << " " << s;
+                }
+            }
+        }
+        for (uint32_t s : {0u, 1u, 2u, UINT32_MAX, UINT32_MAX - 1})
+            ASSERT_TRUE(check(s)) << n << " " << s;
+        platform::Random rng(n);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(check(rng.next())) << n;
+    }
+    // Both bands where the key is worked out exactly were met.
+    EXPECT_GT(low, 5);
+    EXPECT_GT(atThird, 5);
+    EXPECT_GT(checked, 20000);
+    EXPECT_EQ(pq::ThirdSteps(5000)[4999], pq::ThirdStep(4999));
+    EXPECT_EQ(pq::ThirdSteps(10)[9], pq::ThirdStep(9));
+}
+
+TEST(Brushstrokes2Pieces, PicturesForTheWindowComeFurtherApartWhenTheCopyIsDear)
+{
+    pq::ShowPace pace;
+    EXPECT_TRUE(pace.due(0));
+    pace.shown(1000, 2); // a cheap copy: a tenth of a second apart
+    EXPECT_FALSE(pace.due(1099));
+    EXPECT_TRUE(pace.due(1100));
+    pace.shown(1100, 2); // fifty times 2 ms is still a tenth
+    EXPECT_EQ(pace.every(), 100u);
+    pace.shown(2000, 3); // fifty times 3 ms
+    EXPECT_FALSE(pace.due(2149));
+    EXPECT_TRUE(pace.due(2150));
+    pace.shown(UINT32_MAX - 10, 0); // across the tick's wrap
+    EXPECT_FALSE(pace.due(88));
+    EXPECT_TRUE(pace.due(89));
+    pace.shown(0, UINT32_MAX); // no overflow
+    EXPECT_EQ(pace.every(), UINT32_MAX / 50 * 50);
+}
+
+TEST(Brushstrokes2Pieces, AStrokesBoxHoldsEveryStampItsDirectionsGive)
+{
+    // Paths that bend as strokes do, and far more, starting anywhere and
+    // on the turns of the sine and cosine, either way round.
+    platform::Random rng(17);
+    int loose = 0, looser = 0, checked = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const bool wild = trial % 5 == 0;
+        const int steps = wild ? 150 : 8 + rng.random(43);
+        const double bend = wild ? 0.05 : 0.003;
+        float a = trial % 2 == 0 ? float(rng.randomReal() * 12.56 - 6.28)
+                                 : float((rng.random(9) - 4) * 1.5707963 + rng.randomReal() * 0.02 - 0.01);
+        float drift = float(rng.randomReal() * 3 * bend - 1.5 * bend), lowest = a, highest = a;
+        std::vector<float> angles;
+        for (int s = 0; s <= steps; ++s) {
+            angles.push_back(a);
+            lowest = std::min(lowest, a);
+            highest = std::max(highest, a);
+            if (wild || rng.random(100) > 80)
+                drift = float(drift + rng.randomReal() * bend - bend / 2);
+            a += drift;
+        }
+        const pq::PathReach r = pq::ReachOfPath(steps, lowest, highest);
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        for (int s = 0; s <= steps; ++s) {
+            const int dx = pq::StampOffsetX(s, angles[size_t(s)]), dy = pq::StampOffsetY(s, angles[size_t(s)]);
+            ASSERT_TRUE(dx >= r.x0 && dx <= r.x1 && dy >= r.y0 && dy <= r.y1) << trial << " " << s;
+            x0 = std::min(x0, dx), x1 = std::max(x1, dx), y0 = std::min(y0, dy), y1 = std::max(y1, dy);
+        }
+        // As strokes bend, the box is mostly a pixel or two larger than its
+        // stamps, a few more when the path crosses a turn.
+        if (!wild) {
+            ++checked;
+            const int slack = std::max({x0 - r.x0, r.x1 - x1, y0 - r.y0, r.y1 - y1});
+            loose += slack > 3;
+            looser += slack > 16;
+        }
+    }
+    EXPECT_GT(checked, 3000);
+    EXPECT_LT(loose, checked / 5);
+    EXPECT_EQ(looser, 0);
+}
+
 TEST(Brushstrokes2Pieces, PatchColoursAreJitteredAndClamped)
 {
     const gfx::Pixel photo[] = {0xFF10F005u};
@@ -209,59 +422,120 @@ TEST(Brushstrokes2Pieces, SoftBlendOfAllChannelsMatchesTheChannelFormula)
     EXPECT_EQ(checked, 86 * 52 * 16);
 }
 
-TEST(Brushstrokes2Pieces, AStrokeWaitsOnlyForEarlierStrokesItMayOverlap)
+TEST(Brushstrokes2Pieces, AStrokeIsDrawnOnlyAfterEveryEarlierStrokeOverItsBlocks)
 {
-    pq::StrokeQueue queue;
-    queue.begin(4, 4, 4);
-    queue.add(0, 0, 0, 2, 2);
-    queue.add(1, 1, 1, 3, 3); // shares block (1, 1) with stroke 0
-    queue.add(2, 3, 3, 4, 4);
-    queue.add(3, 0, 0, 4, 4); // over all of them
-    queue.finish();
-    EXPECT_EQ(queue.take(), 0);
-    EXPECT_EQ(queue.take(), 2);
-    queue.done(2);
-    queue.done(0);
-    EXPECT_EQ(queue.take(), 1);
-    queue.done(1);
-    EXPECT_EQ(queue.take(), 3);
-    queue.done(3);
-    EXPECT_TRUE(queue.drain([](int) { FAIL() << "nothing is left to draw"; }));
+    // Strokes over random blocks of a 6 x 5 grid, drawn by three threads
+    // and the generating one: no stroke starts while an earlier one over
+    // one of its blocks is unfinished (their order over each block is
+    // checked in stroke_rows_test), and every stroke is drawn once.
+    constexpr int kColumns = 6, kRows = 5, kStrokes = 3000;
+    struct Reach {
+        int bx0, by0, bx1, by1;
+    };
+    std::vector<Reach> reach(kStrokes);
+    std::vector<std::atomic<int>> state(kStrokes); // 0 waiting, 1 drawing, 2 drawn
+    std::atomic<int> violations{0};
+    pq::StrokeQueue queue(kColumns, kRows, 16);
+    auto overlap = [](const Reach& a, const Reach& b) {
+        return a.bx0 < b.bx1 && b.bx0 < a.bx1 && a.by0 < b.by1 && b.by0 < a.by1;
+    };
+    auto draw = [&](int64_t k) {
+        for (int64_t e = std::max<int64_t>(0, k - 40); e < k; ++e) {
+            if (overlap(reach[size_t(e)], reach[size_t(k)]) && state[size_t(e)].load() != 2)
+                ++violations;
+        }
+        if (state[size_t(k)].exchange(1) != 0)
+            ++violations;
+        std::this_thread::yield();
+        state[size_t(k)].store(2);
+    };
+    queue.open();
+    std::vector<std::thread> drawers;
+    for (int t = 0; t < 3; ++t)
+        drawers.emplace_back([&] {
+            for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
+                draw(k);
+                queue.done(k);
+            }
+        });
+    platform::Random rng(9);
+    for (int k = 0; k < kStrokes; ++k) {
+        if (queue.nextSlot(draw) < 0) {
+            ADD_FAILURE() << "aborted";
+            break;
+        }
+        // Reaches of 1 or 2 blocks each way: mostly apart, often touching.
+        const int bx = rng.random(kColumns), by = rng.random(kRows);
+        reach[size_t(k)] = {bx, by, std::min(kColumns, bx + 1 + rng.random(2)), std::min(kRows, by + 1 + rng.random(2))};
+        EXPECT_EQ(queue.add(reach[size_t(k)].bx0, reach[size_t(k)].by0, reach[size_t(k)].bx1, reach[size_t(k)].by1), k);
+        if (k % 500 == 499) {
+            EXPECT_TRUE(queue.drain(draw)); // a pass's end
+        }
+    }
+    EXPECT_TRUE(queue.drain(draw));
+    queue.close();
+    for (auto& d : drawers)
+        d.join();
+    EXPECT_EQ(violations.load(), 0);
+    for (int k = 0; k < kStrokes; ++k)
+        ASSERT_EQ(state[size_t(k)].load(), 2) << k;
+}
+
+TEST(Brushstrokes2Pieces, AQueueWithoutDrawingThreadsIsDrawnByItsGeneratingThread)
+{
+    // Two places: the third stroke's place waits for the first stroke,
+    // which the generating thread then draws itself, in order.
+    pq::StrokeQueue queue(2, 2, 2);
+    std::vector<int64_t> order;
+    auto draw = [&](int64_t k) { order.push_back(k); };
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(queue.nextSlot(draw), k % 2);
+        queue.add(0, 0, 1, 1);
+    }
+    EXPECT_EQ(order, (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_TRUE(queue.drain(draw));
+    EXPECT_EQ(order, (std::vector<int64_t>{0, 1, 2, 3, 4}));
+    // Closed with nothing left: a drawing thread leaves at once.
     queue.close();
     EXPECT_EQ(queue.take(), -1);
-
-    // Drawing threads asleep while fewer strokes are ready than wake them
-    // still see every stroke drawn once, in order, by the pass's end.
+    // Open again, a stroke over no block is taken at once.
     queue.open();
-    queue.begin(4, 4, 3);
-    std::vector<int> order;
-    std::mutex orderLock;
-    auto drawn = [&](int k) {
-        std::lock_guard lock(orderLock);
-        order.push_back(k);
-    };
-    std::thread drawer([&] {
-        for (int k = queue.take(); k >= 0; k = queue.take()) {
-            drawn(k);
-            queue.done(k);
-        }
+    EXPECT_EQ(queue.nextSlot(draw), 1);
+    EXPECT_EQ(queue.add(0, 0, 0, 0), 5);
+    EXPECT_EQ(queue.take(), 5);
+    queue.done(5);
+    EXPECT_TRUE(queue.drain(draw));
+}
+
+TEST(Brushstrokes2Pieces, AnAbortEndsEveryWaitOnTheQueue)
+{
+    pq::StrokeQueue queue(1, 1, 4);
+    queue.open();
+    std::atomic<int> left{0};
+    // One thread asleep for a stroke, one waiting for the stroke its own
+    // follows, which is never drawn.
+    std::thread sleeper([&] {
+        if (queue.take() == -1)
+            ++left;
     });
-    queue.add(0, 0, 0, 1, 1);
-    queue.add(1, 0, 0, 1, 1);
-    queue.add(2, 0, 0, 1, 1);
-    queue.finish();
-    EXPECT_TRUE(queue.drain(drawn));
-    queue.close();
-    drawer.join();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-
-    // The next pass starts afresh; an abort ends it at once.
-    queue.open();
-    queue.begin(4, 4, 2);
-    queue.add(0, 0, 0, 1, 1);
-    queue.add(1, 0, 0, 1, 1);
-    EXPECT_EQ(queue.take(), 0);
+    auto ignore = [](int64_t) {};
+    ASSERT_EQ(queue.nextSlot(ignore), 0);
+    queue.add(0, 0, 1, 1);
+    ASSERT_EQ(queue.nextSlot(ignore), 1);
+    queue.add(0, 0, 1, 1);
+    std::thread follower;
+    // Whichever thread took stroke 0 leaves it undrawn: the other waits.
+    follower = std::thread([&] {
+        if (queue.take() == -1)
+            ++left;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     queue.abort();
+    sleeper.join();
+    follower.join();
+    EXPECT_GE(left.load(), 1);
+    EXPECT_FALSE(queue.drain(ignore));
+    EXPECT_EQ(queue.nextSlot(ignore), -1);
     EXPECT_EQ(queue.take(), -1);
 }
 
@@ -364,4 +638,62 @@ TEST_F(Brushstrokes2Test, OneThreadAndEightGiveTheSameBytes)
     const auto pooled = PixelsOf(run(src, 80, 50, 40, 70, 90, false, 9));
     platform::ConfigureDefaultThreadPool();
     EXPECT_EQ(serial, pooled);
+}
+
+TEST_F(Brushstrokes2Test, AHelperThatFailsEndsTheRunWithItsFailure)
+{
+    // Every pool worker fails as it starts: a run whose helpers came ends
+    // with that failure instead of waiting for their strokes; one that
+    // went on before any came gives its own, unchanged picture.
+    const gfx::Image src = Scene(160, 120);
+    const auto alone = testimg::RunSerially([&] { return PixelsOf(run(src, 50, 30, 25, 60, 70, false, 5)); });
+    platform::ConfigureThreadPool(3, 3);
+    platform::SetPoolWorkerHookForTests([] { throw std::bad_alloc(); });
+    bool threw = false;
+    for (int attempt = 0; attempt < 20 && !threw; ++attempt) {
+        try {
+            EXPECT_EQ(PixelsOf(run(src, 50, 30, 25, 60, 70, false, 5)), alone);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+    }
+    platform::SetPoolWorkerHookForTests({});
+    platform::ConfigureDefaultThreadPool();
+    EXPECT_TRUE(threw);
+}
+
+namespace {
+
+// Keeps every picture a run shows, with a copy of what it held when shown.
+class KeepingHost : public FakeHost {
+public:
+    std::vector<gfx::Image> shown;
+    std::vector<QImage> copies;
+
+    void setResultImage(const gfx::Image& image) override
+    {
+        shown.push_back(image);
+        copies.push_back(image.toQImage().copy());
+        FakeHost::setResultImage(image);
+    }
+};
+
+} // namespace
+
+TEST_F(Brushstrokes2Test, PicturesTheWindowStillHoldsAreNeverPaintedOver)
+{
+    // The underpainting and passes are shown, a second apart on this clock
+    // (the copies themselves seem to take a second, so they come fifty
+    // apart): they share two buffers, which the run (its saturation step
+    // too) may fill again only once the window has let go of them.
+    auto keeping = std::make_unique<KeepingHost>();
+    pq::SetEngineHost(keeping.get());
+    std::atomic<uint32_t> now{0};
+    platform::SetTickSource([&] { return now += 1000; });
+    run(Scene(90, 70), 50, 30, 25, 60, 70, false);
+    pq::SetEngineHost(host.get());
+    ASSERT_GE(keeping->shown.size(), 3u);
+    for (size_t k = 0; k < keeping->shown.size(); ++k)
+        EXPECT_EQ(keeping->shown[k].toQImage(), keeping->copies[k]) << "picture " << k;
+    EXPECT_NE(keeping->copies[1], keeping->copies.back());
 }

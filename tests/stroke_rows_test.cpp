@@ -46,7 +46,7 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
 {
     std::mt19937 gen(5);
     for (int trial = 0; trial < 400; ++trial) {
-        const int maskW = 1 + int(gen() % 45), maskH = 1 + int(gen() % 6);
+        const int maskW = 1 + int(gen() % 85), maskH = 1 + int(gen() % 6);
         const int stride = maskW + int(gen() % 5);
         const bool hasAlpha = trial % 2 == 1;
         const std::vector<uint8_t> alpha = RandomMask(gen, size_t(maskW) * size_t(maskH));
@@ -69,14 +69,47 @@ TEST(StrokeRows, StampsLayAsThePlainLoopDoes)
         rows.my1 = maskH;
         rows.opacity = trial % 7 == 0 ? 255 : 1 + gen() % 255;
         rows.hasAlpha = hasAlpha;
+        // Where the stamp lays first, the old value is saved.
+        const std::vector<gfx::Pixel> garbage = RandomPixels(gen, photo.size(), false);
+        std::vector<gfx::Pixel> plainSaved = garbage;
         pq::StampRows plainRows = rows;
-        rows.picture = wide.data();
-        rows.mark = wideMark.data();
+        // Half the wide runs are told each row's span of alpha above 0.
+        std::vector<int> from(size_t(maskH), maskW), to(size_t(maskH), 0);
+        for (int y = 0; y < maskH; ++y)
+            for (int x = 0; x < maskW; ++x)
+                if (alpha[size_t(y * maskW + x)] != 0) {
+                    from[size_t(y)] = std::min(from[size_t(y)], x);
+                    to[size_t(y)] = x + 1;
+                }
+        for (int y = 0; y < maskH; ++y)
+            from[size_t(y)] = std::min(from[size_t(y)], to[size_t(y)]);
+        if (trial % 4 < 2) {
+            rows.spanFrom = from.data();
+            rows.spanTo = to.data();
+        }
         plainRows.picture = plain.data();
         plainRows.mark = plainMark.data();
-        ASSERT_EQ(pq::LayStrokeStamp(rows), pq::LayStrokeStampPlain(plainRows)) << trial;
-        ASSERT_EQ(wide, plain) << trial;
-        ASSERT_EQ(wideMark, plainMark) << trial;
+        plainRows.saved = trial % 3 ? plainSaved.data() : nullptr;
+        const std::vector<gfx::Pixel> before = plain;
+        const std::vector<uint8_t> markedBefore = plainMark;
+        const bool plainAny = pq::LayStrokeStampPlain(plainRows);
+        for (size_t i = 0; plainRows.saved && i < plainSaved.size(); ++i)
+            ASSERT_EQ(plainSaved[i], plainMark[i] && !markedBefore[i] ? before[i] : garbage[i]) << trial;
+        // Each wide form the processor has, and the one picked.
+        for (const int lanes : {8, 16, 0}) {
+            if (lanes != 0 && !pq::CanLayWide(lanes))
+                continue;
+            std::vector<gfx::Pixel> picture = wide, saved = garbage;
+            std::vector<uint8_t> mark = wideMark;
+            rows.picture = picture.data();
+            rows.mark = mark.data();
+            rows.saved = plainRows.saved ? saved.data() : nullptr;
+            ASSERT_EQ(lanes ? pq::LayStrokeStampWide(rows, lanes) : pq::LayStrokeStamp(rows), plainAny)
+                << trial << " " << lanes;
+            ASSERT_EQ(picture, plain) << trial << " " << lanes;
+            ASSERT_EQ(mark, plainMark) << trial << " " << lanes;
+            ASSERT_EQ(saved, plainRows.saved ? plainSaved : garbage) << trial << " " << lanes;
+        }
     }
 }
 
@@ -100,9 +133,28 @@ TEST(StrokeRows, ErrorSumsMatchThePlainLoops)
             pq::MarkedRowErrorsPlain(old.data(), now.data(), src.data(), mark.data(), from, n);
         ASSERT_EQ(wide.before, plain.before) << trial;
         ASSERT_EQ(wide.after, plain.after) << trial;
-        ASSERT_EQ(pq::RowErrorChange(old.data(), now.data(), src.data(), from, n),
-                  pq::RowErrorChangePlain(old.data(), now.data(), src.data(), from, n))
-            << trial;
+        for (const int lanes : {8, 16}) {
+            if (!pq::CanLayWide(lanes))
+                continue;
+            const pq::StrokeErrors e =
+                pq::MarkedRowErrorsWide(old.data(), now.data(), src.data(), mark.data(), from, n, lanes);
+            ASSERT_EQ(e.before, plain.before) << trial << " " << lanes;
+            ASSERT_EQ(e.after, plain.after) << trial << " " << lanes;
+        }
+        // Putting back the marked pixels.
+        std::vector<gfx::Pixel> restored = now, restoredPlain = now;
+        pq::RestoreMarked(old.data(), restored.data(), mark.data(), from, n);
+        pq::RestoreMarkedPlain(old.data(), restoredPlain.data(), mark.data(), from, n);
+        ASSERT_EQ(restored, restoredPlain) << trial;
+        for (const int lanes : {8, 16}) {
+            if (!pq::CanLayWide(lanes))
+                continue;
+            std::vector<gfx::Pixel> wideRestored = now;
+            pq::RestoreMarkedWide(old.data(), wideRestored.data(), mark.data(), from, n, lanes);
+            ASSERT_EQ(wideRestored, restoredPlain) << trial << " " << lanes;
+        }
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(restored[size_t(i)], i >= from && mark[size_t(i)] ? old[size_t(i)] : now[size_t(i)]) << trial;
     }
 }
 
@@ -158,20 +210,33 @@ TEST(StrokeRows, PatchChainMatchesDrawingEachValueInTurn)
         ASSERT_EQ(fast.pixel, plain.pixel) << trial;
         ASSERT_EQ(fast.jitter, plain.jitter) << trial;
         ASSERT_EQ(a.seed(), b.seed()) << trial;
+        // The sources from the chain's states in every loop the processor has.
+        platform::Random c(seed);
+        std::vector<uint32_t> states;
+        pq::ChainPatchStates(p, c, states);
+        for (const int lanes : {0, 8, 16}) {
+            if (!pq::CanWorkSourcesWide(lanes))
+                continue;
+            pq::PatchSources wide = earlier;
+            pq::SourcesFromStatesWide(p, states.data(), wide, nullptr, lanes);
+            ASSERT_EQ(wide.pixel, plain.pixel) << trial << " " << lanes;
+            ASSERT_EQ(wide.jitter, plain.jitter) << trial << " " << lanes;
+        }
     }
 }
 
 TEST(StrokeRows, QueuedStrokesReachEachBlockInOrderOverPasses)
 {
     constexpr int kColumns = 6, kRows = 5, kDrawers = 3;
-    pq::StrokeQueue queue;
+    // Few places: the generating thread often waits for one, or draws.
+    pq::StrokeQueue queue(kColumns, kRows, 8);
     std::mutex mutex;
-    std::vector<std::vector<int>> seen(kColumns * kRows); // per block, the strokes drawn over it
+    std::vector<std::vector<int64_t>> seen(kColumns * kRows); // per block, the strokes drawn over it
     struct Reach {
         int x0, y0, x1, y1;
     };
     std::vector<Reach> reaches;
-    auto draw = [&](int k) {
+    auto draw = [&](int64_t k) {
         const Reach r = reaches[size_t(k)];
         std::lock_guard lock(mutex);
         for (int y = r.y0; y < r.y1; ++y)
@@ -184,32 +249,35 @@ TEST(StrokeRows, QueuedStrokesReachEachBlockInOrderOverPasses)
         std::vector<std::thread> drawers;
         for (int d = 0; d < kDrawers; ++d)
             drawers.emplace_back([&] {
-                for (int k = queue.take(); k >= 0; k = queue.take()) {
+                for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
                     draw(k);
                     queue.done(k);
                 }
             });
         for (int pass = 0; pass < 5; ++pass) {
             const int count = 1 + int(gen() % 60);
-            reaches.assign(size_t(count), Reach{});
-            for (auto& s : seen)
-                s.clear();
-            queue.begin(kColumns, kRows, size_t(count));
+            const int64_t first = queue.added();
+            {
+                std::lock_guard lock(mutex);
+                for (auto& s : seen)
+                    s.clear();
+                reaches.resize(size_t(first + count));
+            }
             for (int k = 0; k < count; ++k) {
                 Reach r;
                 r.x0 = int(gen() % kColumns);
                 r.y0 = int(gen() % kRows);
                 r.x1 = r.x0 + 1 + int(gen() % unsigned(kColumns - r.x0));
                 r.y1 = r.y0 + 1 + int(gen() % unsigned(kRows - r.y0));
-                reaches[size_t(k)] = r;
-                queue.add(k, r.x0, r.y0, r.x1, r.y1);
+                ASSERT_GE(queue.nextSlot(draw), 0);
+                reaches[size_t(first + k)] = r;
+                ASSERT_EQ(queue.add(r.x0, r.y0, r.x1, r.y1), first + k);
             }
-            queue.finish();
             ASSERT_TRUE(queue.drain(draw));
             std::lock_guard lock(mutex);
             for (int b = 0; b < kColumns * kRows; ++b) {
-                std::vector<int> expected;
-                for (int k = 0; k < count; ++k) {
+                std::vector<int64_t> expected;
+                for (int64_t k = first; k < first + count; ++k) {
                     const Reach& r = reaches[size_t(k)];
                     if (b % kColumns >= r.x0 && b % kColumns < r.x1 && b / kColumns >= r.y0 && b / kColumns < r.y1)
                         expected.push_back(k);

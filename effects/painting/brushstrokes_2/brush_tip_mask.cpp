@@ -2,6 +2,7 @@
 
 #include "platform/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pq {
@@ -10,9 +11,23 @@ namespace {
 constexpr int kRadialSize = 32;
 constexpr double kRadius = 16.0;
 
-} // namespace
+void FindSpans(BrushTipMask& mask)
+{
+    mask.spanFrom.assign(size_t(mask.height), 0);
+    mask.spanTo.assign(size_t(mask.height), 0);
+    for (int y = 0; y < mask.height; ++y) {
+        int from = mask.width, to = 0;
+        for (int x = 0; x < mask.width; ++x)
+            if (mask.at(x, y) != 0) {
+                from = std::min(from, x);
+                to = x + 1;
+            }
+        mask.spanFrom[size_t(y)] = std::min(from, to);
+        mask.spanTo[size_t(y)] = to;
+    }
+}
 
-BrushTipMask LoadBrushAlphaMask(const gfx::Image& tip)
+BrushTipMask ReadMask(const gfx::Image& tip)
 {
     BrushTipMask mask;
     if (tip.isNull() || tip.width() <= 0 || tip.height() <= 0) {
@@ -35,6 +50,15 @@ BrushTipMask LoadBrushAlphaMask(const gfx::Image& tip)
         for (int x = 0; x < mask.width; ++x)
             mask.alpha[size_t(y) * size_t(mask.width) + size_t(x)] = uint8_t(row[x] >> 24);
     }
+    return mask;
+}
+
+} // namespace
+
+BrushTipMask LoadBrushAlphaMask(const gfx::Image& tip)
+{
+    BrushTipMask mask = ReadMask(tip);
+    FindSpans(mask);
     return mask;
 }
 

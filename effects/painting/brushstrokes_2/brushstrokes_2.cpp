@@ -1,17 +1,30 @@
-// Brushstrokes 2's pieces: the direction field of the photo (stroke_field),
-// the underpainting (underpainting), the brush tips (brush_tip_mask) and
-// the stroke passes (stroke_passes). A pass's strokes are generated on the
-// run's thread while the pool draws them in footprint order (stroke_queue,
-// whose threads stay for five passes and are woken a few ready strokes at
-// a time; stroke_tiles weighs where the strokes go). The run's thread is
-// what bounds a big photo: the drawing keeps up with it, and each pass
-// waits for the last one's tiles. So it only walks the patch's random chain
-// (stroke_patch: which draws each position makes, picked by conditional
-// moves, chain_picks); a patch wholly over the photo is handed over as the
-// chain's states, and the drawing thread works out its sources, eight
-// positions at a time. Strokes and underpainting share one three-channel
-// blend (stroke_blend), laid eight pixels at a time with the error sums in
-// stroke_rows.
+// Brushstrokes 2's pieces: the direction field of the photo (stroke_field,
+// which keeps per pixel only the edge strength and works a direction out
+// when a stroke asks), the underpainting (underpainting), the brush tips
+// (brush_tip_mask) and the stroke passes (stroke_passes).
+//
+// Every draw of the run's generator is made on the run's thread, in order,
+// and a patch's draws depend on the draws before them: that chain is what
+// bounds a big photo (hundreds of millions of patch positions at 13 MP, a
+// few nanoseconds each). So the run's thread makes the draws and little
+// else: a stroke's placement, the directions of its stamps (stroke_path:
+// the queue orders strokes by a box sure to hold the path, the drawing
+// threads place the stamps) and the walk over its patch (stroke_patch:
+// which draws each position makes, one multiply per position for the
+// jitter choice, third_choice, and picks by conditional moves,
+// chain_picks). A patch wholly over the photo is handed over as the
+// chain's states, and the drawing thread works out its sources where the
+// tip covers; the underpainting hands over each stamp's colour choices.
+// Strokes reach the pool's threads through stroke_queue: published without
+// a lock, claimed in order, each drawn once the earlier strokes over its
+// blocks are; the run's thread draws too whenever it would otherwise wait,
+// so it never depends on a helper coming. Each pass waits for the last
+// one's tiles (stroke_tiles weighs where the strokes go). Strokes and
+// underpainting share one three-channel blend (stroke_blend), laid eight or
+// sixteen pixels at a time with the error sums in stroke_rows; a tested
+// stroke saves each pixel as its first stamp lays it. The photo and the
+// field sit in huge pages (photo_pixels); the window's copies reuse two
+// buffers (window_copies).
 
 #include "effects/painting/brushstrokes_2/brushstrokes_2.h"
 
@@ -32,11 +45,12 @@ namespace {
 
 constexpr int kMinSide = 10;
 
-std::vector<gfx::Pixel> PixelsOf(const gfx::Image& image)
+PhotoPixels PixelsOf(const gfx::Image& image)
 {
-    std::vector<gfx::Pixel> pixels(size_t(image.width()) * size_t(image.height()));
+    PhotoPixels pixels;
+    pixels.reserve(size_t(image.width()) * size_t(image.height()));
     for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.row(y), image.width(), pixels.data() + size_t(y) * size_t(image.width()));
+        pixels.insert(pixels.end(), image.row(y), image.row(y) + image.width());
     return pixels;
 }
 
@@ -54,7 +68,7 @@ std::array<BrushTipMask, 3> LoadTips()
 }
 
 // The source's alpha on every pixel, colour bytes kept at or below it.
-void TakeSourceAlpha(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo)
+void TakeSourceAlpha(gfx::Surface& picture, const PhotoPixels& photo)
 {
     const int w = picture.width();
     platform::ParallelForRange(0, picture.height(), 16, [&](int y0, int y1) {
@@ -83,7 +97,7 @@ void Brushstrokes2(const gfx::Image& source, gfx::Surface& dest, int p1, int p2,
     const int w = source.width(), h = source.height();
     if (w < kMinSide || h < kMinSide)
         return;
-    const std::vector<gfx::Pixel> photo = PixelsOf(source);
+    const PhotoPixels photo = PixelsOf(source);
     const bool hasAlpha = !source.isOpaque();
     CheckCancellation();
 
@@ -116,14 +130,15 @@ void Brushstrokes2(const gfx::Image& source, gfx::Surface& dest, int p1, int p2,
     CheckCancellation();
     const std::array<BrushTipMask, 3> tips = LoadTips();
     CheckCancellation();
+    WindowCopies copies;
     if (erase)
-        Underpaint(picture, photo, hasAlpha, field, tips[0], p5, preview, rng);
+        Underpaint(picture, photo, hasAlpha, field, tips[0], p5, preview, rng, copies);
 
-    StrokePasses(picture, photo, hasAlpha, field, tips, settings).paint(rng);
+    StrokePasses(picture, photo, hasAlpha, field, tips, settings, copies).paint(rng);
     CheckCancellation();
     SharpenSurface(gfx::Image(), picture, erase ? 40 : 10);
     if (saturationShift != 0)
-        VibrancePop(picture.snapshot(), picture, 0, saturationShift, 0, 0, 100, false);
+        VibrancePop(copies.copy(picture), picture, 0, saturationShift, 0, 0, 100, false);
     if (hasAlpha)
         TakeSourceAlpha(picture, photo);
 

@@ -30,6 +30,17 @@ inline uint32_t PickAtMost(uint32_t x, uint32_t bound, uint32_t a, uint32_t b)
 #endif
 }
 
+// x < bound ? a : b.
+inline uint32_t PickBelow(uint64_t x, uint64_t bound, uint32_t a, uint32_t b)
+{
+#if defined(__x86_64__)
+    asm("cmp %2, %1\n\tcmovb %3, %0" : "+r"(b) : "r"(x), "r"(bound), "r"(a) : "cc");
+    return b;
+#else
+    return x < bound ? a : b;
+#endif
+}
+
 // v % 3 == 0 exactly when v * kInverse3 (mod 2^32) <= kThirdAt: the
 // multiples of 3 land at or below (2^32 - 1) / 3.
 constexpr uint32_t kInverse3 = 0xAAAAAAABu;

@@ -1,21 +1,20 @@
 #include "effects/painting/brushstrokes_2/stroke_passes.h"
 
+#include "effects/painting/brushstrokes_2/stroke_path.h"
 #include "effects/painting/brushstrokes_2/stroke_rows.h"
 #include "engine/runtime/effect_api.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
-#include "platform/tick.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace pq {
 namespace {
 
 constexpr int kPasses = 501;
-constexpr uint32_t kShownEveryMs = 100;
-constexpr int kPassesPerRound = 5; // every pass that reports or recomputes the tiles starts a round
+// Strokes generated ahead of the drawing: the queue's places.
+constexpr int kSlots = 256;
 constexpr int kStrokesPerCheck = 25;
 constexpr int64_t kPixelsPerStroke = 48400;
 constexpr double kFullTurn = 6.28;
@@ -44,12 +43,12 @@ StrokePassSettings DeriveStrokeSettings(int p1, int p2, int p3, int p5, bool era
     return s;
 }
 
-StrokePasses::StrokePasses(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, bool hasAlpha,
+StrokePasses::StrokePasses(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha,
                            const StrokeField& field, const std::array<BrushTipMask, 3>& masks,
-                           const StrokePassSettings& settings)
+                           const StrokePassSettings& settings, WindowCopies& copies)
     : picture_(picture), bits_(picture.row(0)), stride_(picture.stride() / qsizetype(sizeof(gfx::Pixel))),
       photo_(photo), hasAlpha_(hasAlpha), field_(field), masks_(masks), s_(settings), w_(field.w), h_(field.h),
-      tiles_(field.w, field.h)
+      tiles_(field.w, field.h), copies_(copies)
 {
 }
 
@@ -68,7 +67,7 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     }
     const int cx = x0 + mw / 2, cy = y0 + mh / 2;
     const bool inside = field_.inside(cx, cy);
-    const int magnitude = inside ? field_.magnitude[field_.at(cx, cy)] : 0;
+    const int magnitude = inside ? field_.magnitude(cx, cy) : 0;
     if (guided && pass > 50 && inside && magnitude < rng.random(pass / 8))
         return false;
     if (!guided && rng.random(290) < s_.skipThreshold)
@@ -77,7 +76,7 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
         return false;
 
     const bool interior = cx >= 1 && cy >= 1 && cx <= w_ - 2 && cy <= h_ - 2;
-    const float angle = interior ? field_.angle[field_.at(cx, cy)] : float(rng.randomReal() * kFullTurn);
+    const float angle = interior ? field_.angle(cx, cy) : float(rng.randomReal() * kFullTurn);
     const int bias = rng.random(100) < 70 ? -50 : 100;
     float drift = float(rng.randomReal() * 0.009 - 0.0045);
     const int steps =
@@ -85,6 +84,8 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
                : 10;
     stroke.opacity = std::clamp(rng.random(s_.opacity / 2 + pass / 30) + s_.opacity / 8, 1, 255);
     stroke.centreTile = inside ? tiles_.tileOf(cx, cy) : -1;
+    stroke.mask = mask_;
+    stroke.errorTest = errorTest_;
 
     // The patch: where each mask position over the picture takes its colour
     // from; the others keep the previous stroke's.
@@ -112,31 +113,26 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     }
 
     // The path: each stamp s pixels from the start along the direction
-    // reached so far, the direction bending by a drifting amount.
+    // reached so far, the direction bending by a drifting amount. Only the
+    // directions are kept; the stroke's box holds every stamp they give.
     const int q = errorTest_ ? 80 : 85;
     const double d1 = errorTest_ ? 0.003 : 0.002;
-    float a = angle;
-    stroke.stampX.clear();
-    stroke.stampY.clear();
-    int left = w_, top = h_, right = 0, bottom = 0;
+    float a = angle, lowest = angle, highest = angle;
+    stroke.angles.resize(size_t(steps) + 1);
     for (int s = 0; s <= steps; ++s) {
-        const int sx = x0 + int(std::floor(s * std::cos(double(a))));
-        const int sy = y0 + int(std::floor(s * std::sin(double(a))));
-        stroke.stampX.push_back(sx);
-        stroke.stampY.push_back(sy);
-        left = std::min(left, std::max(0, sx));
-        top = std::min(top, std::max(0, sy));
-        right = std::max(right, std::min(w_, sx + mw));
-        bottom = std::max(bottom, std::min(h_, sy + mh));
+        stroke.angles[size_t(s)] = a;
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
         if (rng.random(100) > q)
             drift = float(double(drift) + rng.randomReal() * d1 - d1 / 2);
         a += drift;
     }
-    stroke.left = left;
-    stroke.top = top;
-    stroke.right = right > left && bottom > top ? right : left;
-    stroke.bottom = bottom;
-    stroke.outcome = Stroke::Outcome::None;
+    const PathReach reach = ReachOfPath(steps, lowest, highest);
+    stroke.left = std::max(0, x0 + reach.x0);
+    stroke.top = std::max(0, y0 + reach.y0);
+    const int right = std::min(w_, x0 + reach.x1 + mw), bottom = std::min(h_, y0 + reach.y1 + mh);
+    stroke.right = right > stroke.left && bottom > stroke.top ? right : stroke.left;
+    stroke.bottom = std::max(bottom, stroke.top);
     return true;
 }
 
@@ -149,29 +145,41 @@ void StrokePasses::settlePatch()
 
 void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
 {
-    const int mw = mask_->width, mh = mask_->height;
+    const BrushTipMask& mask = *stroke.mask;
+    const int mw = mask.width, mh = mask.height;
     const PatchSources* patch = &stroke.patch;
+    // Only the positions the tip covers: the stamps leave the others alone.
     if (stroke.wholePatch) {
-        SourcesFromStates(stroke.where, stroke.states.data(), touched.sources);
+        SourcesFromStates(stroke.where, stroke.states.data(), touched.sources, &mask);
         patch = &touched.sources;
     }
     touched.colours.resize(size_t(mw) * size_t(mh));
-    PatchColours(photo_.data(), patch->pixel.data(), patch->jitter.data(), int(touched.colours.size()),
-                 touched.colours.data());
+    for (int my = 0; my < mh; ++my) {
+        const size_t at = size_t(my) * size_t(mw) + size_t(mask.from(my));
+        PatchColours(photo_.data(), patch->pixel.data() + at, patch->jitter.data() + at,
+                     mask.to(my) - mask.from(my), touched.colours.data() + at);
+    }
     const int bw = stroke.right - stroke.left;
-    touched.mark.assign(size_t(bw) * size_t(stroke.bottom - stroke.top), 0);
+    const size_t box = size_t(bw) * size_t(stroke.bottom - stroke.top);
+    touched.mark.assign(box, 0);
+    // The picture as it was, where the stroke lays: for the test.
+    if (stroke.errorTest && touched.saved.size() < box)
+        touched.saved.resize(box);
     StampRows rows;
     rows.pictureStride = stride_;
     rows.photoStride = w_;
     rows.markStride = bw;
-    rows.alpha = mask_->alpha.data();
+    rows.alpha = mask.alpha.data();
+    rows.spanFrom = mask.spanFrom.empty() ? nullptr : mask.spanFrom.data();
+    rows.spanTo = mask.spanTo.empty() ? nullptr : mask.spanTo.data();
     rows.colour = touched.colours.data();
     rows.maskWidth = mw;
     rows.opacity = uint32_t(stroke.opacity);
     rows.hasAlpha = hasAlpha_;
     bool any = false;
-    for (size_t k = 0; k < stroke.stampX.size(); ++k) {
-        const int sx = stroke.stampX[k], sy = stroke.stampY[k];
+    for (size_t k = 0; k < stroke.angles.size(); ++k) {
+        const int sx = stroke.where.x0 + StampOffsetX(int(k), stroke.angles[k]);
+        const int sy = stroke.where.y0 + StampOffsetY(int(k), stroke.angles[k]);
         rows.mx0 = std::max(0, -sx);
         rows.mx1 = std::min(mw, w_ - sx);
         rows.my0 = std::max(0, -sy);
@@ -179,13 +187,15 @@ void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
         // Every plane at the stamp's top-left corner.
         rows.picture = bits_ + sy * stride_ + sx;
         rows.photo = photo_.data() + ptrdiff_t(sy) * w_ + sx;
-        rows.mark = touched.mark.data() + ptrdiff_t(sy - stroke.top) * bw + (sx - stroke.left);
+        const ptrdiff_t at = ptrdiff_t(sy - stroke.top) * bw + (sx - stroke.left);
+        rows.mark = touched.mark.data() + at;
+        rows.saved = stroke.errorTest ? touched.saved.data() + at : nullptr;
         any |= LayStrokeStamp(rows);
     }
     touched.any = any;
 }
 
-void StrokePasses::testAndKeep(Stroke& stroke, const TouchedPixels& touched)
+void StrokePasses::testAndKeep(const Stroke& stroke, const TouchedPixels& touched)
 {
     if (!touched.any)
         return;
@@ -211,68 +221,36 @@ void StrokePasses::testAndKeep(Stroke& stroke, const TouchedPixels& touched)
                     const gfx::Pixel* old =
                         touched.saved.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left;
                     const gfx::Pixel* src = photo_.data() + size_t(y) * size_t(w_);
-                    delta += RowErrorChange(old, row, src, std::max(stroke.left, tx * size),
-                                            std::min(stroke.right, (tx + 1) * size));
+                    const uint8_t* mark = touched.mark.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left;
+                    const StrokeErrors e = MarkedRowErrors(old, row, src, mark, std::max(stroke.left, tx * size),
+                                                           std::min(stroke.right, (tx + 1) * size));
+                    delta += e.after - e.before;
                 }
                 if (delta != 0)
                     tiles_.addError(tiles_.tileOf(tx * size, ty * size), delta);
             }
     } else {
         for (int y = stroke.top; y < stroke.bottom; ++y)
-            std::copy_n(touched.saved.data() + size_t(y - stroke.top) * size_t(bw), bw,
-                        bits_ + y * stride_ + stroke.left);
+            RestoreMarked(touched.saved.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left, bits_ + y * stride_,
+                          touched.mark.data() + size_t(y - stroke.top) * size_t(bw) - stroke.left, stroke.left,
+                          stroke.right);
     }
-    stroke.outcome = kept ? Stroke::Outcome::Kept : Stroke::Outcome::Rejected;
-}
-
-void StrokePasses::save(const Stroke& stroke, TouchedPixels& touched) const
-{
-    const int bw = stroke.right - stroke.left;
-    touched.saved.resize(size_t(bw) * size_t(stroke.bottom - stroke.top));
-    for (int y = stroke.top; y < stroke.bottom; ++y)
-        std::copy_n(bits_ + y * stride_ + stroke.left, bw, touched.saved.data() + size_t(y - stroke.top) * size_t(bw));
-}
-
-size_t StrokePasses::generatePass(int pass, int64_t total, platform::Random& rng, std::deque<Stroke>& strokes,
-                                  std::vector<Stroke*>& numbered, StrokeQueue& queue)
-{
-    const int size = StrokeTiles::kSize;
-    size_t count = 0;
-    for (int64_t k = 0; k < total; ++k) {
-        if (k % kStrokesPerCheck == 0)
-            CheckCancellation();
-        // Growing the deque leaves the strokes being drawn where they are.
-        if (strokes.size() <= count)
-            strokes.emplace_back();
-        Stroke& stroke = strokes[count];
-        if (!generate(pass, rng, stroke))
-            continue;
-        numbered[count] = &stroke;
-        if (stroke.right > stroke.left)
-            queue.add(int(count), stroke.left / size, stroke.top / size, (stroke.right - 1) / size + 1,
-                      (stroke.bottom - 1) / size + 1);
-        ++count;
-    }
-    // The next pass reuses the strokes.
-    settlePatch();
-    return count;
+    passOutcome_[size_t(stroke.order)] = kept ? StrokeOutcome::Kept : StrokeOutcome::Rejected;
 }
 
 void StrokePasses::drawStroke(Stroke& stroke)
 {
     thread_local TouchedPixels touched;
-    if (errorTest_)
-        save(stroke, touched);
     draw(stroke, touched);
-    if (errorTest_)
+    if (stroke.errorTest)
         testAndKeep(stroke, touched);
 }
 
-void StrokePasses::drawQueued(StrokeQueue& queue, const std::vector<Stroke*>& numbered)
+void StrokePasses::drawQueued(StrokeQueue& queue)
 {
     try {
-        for (int k = queue.take(); k >= 0; k = queue.take()) {
-            drawStroke(*numbered[size_t(k)]);
+        for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
+            drawStroke(slots_[size_t(k % kSlots)]);
             queue.done(k);
         }
     } catch (...) {
@@ -291,12 +269,8 @@ void StrokePasses::report(int pass)
         SafeUpdateProgress(value);
         // A window shows a few pictures a second at most: a small picture's
         // passes would send it hundreds.
-        const uint32_t now = platform::TickMs();
-        if (pass % 10 == 0 && (!shown_ || now - shownTick_ >= kShownEveryMs)) {
-            ShowIntermediateImage(picture_.snapshotReusing(snapshots_), -1, Delivery::Queued);
-            shown_ = true;
-            shownTick_ = now;
-        }
+        if (pass % 10 == 0)
+            copies_.showWhenDue(picture_);
     }
 }
 
@@ -308,34 +282,46 @@ void StrokePasses::preparePass(int pass)
         mask_ = &masks_[2];
     if (pass == 15)
         errorTest_ = true;
-    if (RecomputesTiles(pass))
-        tiles_.computeErrors(bits_, stride_, photo_);
     tiles_.buildWeights();
     CheckCancellation();
     if (pass % 5 == 0)
         report(pass);
 }
 
-bool StrokePasses::runPass(int pass, platform::Random& rng, PassStrokes& run)
+bool StrokePasses::runPass(int pass, platform::Random& rng, StrokeQueue& queue)
 {
     const int64_t area = int64_t(w_) * h_;
     const int64_t total = (area * s_.strokeMultiplier / kPixelsPerStroke) * (pass >= 400 ? 12 : 1) + 1;
-    run.queue.begin(tiles_.columns(), tiles_.rows(), size_t(total));
-    run.numbered.resize(std::max(run.numbered.size(), size_t(total)));
-    const size_t count = generatePass(pass, total, rng, run.strokes, run.numbered, run.queue);
-    run.queue.finish();
-    if (!run.queue.drain([&](int k) { drawStroke(*run.numbered[size_t(k)]); }))
+    const int size = StrokeTiles::kSize;
+    passCentre_.clear();
+    passOutcome_.assign(size_t(total), StrokeOutcome::None);
+    for (int64_t k = 0; k < total; ++k) {
+        if (k % kStrokesPerCheck == 0)
+            CheckCancellation();
+        const int slot = queue.nextSlot(drawNumbered_);
+        if (slot < 0)
+            return false;
+        Stroke& stroke = slots_[size_t(slot)];
+        if (!generate(pass, rng, stroke) || stroke.right <= stroke.left)
+            continue;
+        stroke.order = int(passCentre_.size());
+        passCentre_.push_back(stroke.centreTile);
+        queue.add(stroke.left / size, stroke.top / size, (stroke.right - 1) / size + 1, (stroke.bottom - 1) / size + 1);
+    }
+    // The next pass reuses the places.
+    settlePatch();
+    if (!queue.drain(drawNumbered_))
         return false;
     // Failures and successes in stroke order, as drawing one after
     // another would leave them.
-    for (size_t k = 0; k < count; ++k) {
-        const Stroke& stroke = run.strokes[k];
-        if (stroke.centreTile < 0 || stroke.outcome == Stroke::Outcome::None)
+    for (size_t i = 0; i < passCentre_.size(); ++i) {
+        const int tile = passCentre_[i];
+        if (tile < 0 || passOutcome_[i] == StrokeOutcome::None)
             continue;
-        if (stroke.outcome == Stroke::Outcome::Kept)
-            tiles_.succeeded(stroke.centreTile);
+        if (passOutcome_[i] == StrokeOutcome::Kept)
+            tiles_.succeeded(tile);
         else
-            tiles_.failed(stroke.centreTile);
+            tiles_.failed(tile);
     }
     return true;
 }
@@ -344,41 +330,37 @@ void StrokePasses::paint(platform::Random& rng)
 {
     CheckCancellation();
     tiles_.computeErrors(bits_, stride_, photo_);
-    tiles_.buildWeights();
     mask_ = &masks_[0];
     errorTest_ = s_.errorTestFromStart;
-    PassStrokes run;
-    const std::thread::id runThread = std::this_thread::get_id();
-    // Every pool thread can hold one part while the run's thread has not
-    // yet taken one; so one of them falls to the run's thread.
-    const int parts = platform::ThreadPoolWorkerCount() + 1;
-    // Five passes at a time keep the pool's threads: the tiles' errors and
-    // the reports, which use the pool themselves, come between.
-    for (int first = 0; first < kPasses; first += kPassesPerRound) {
-        const int last = std::min(kPasses, first + kPassesPerRound);
-        preparePass(first);
-        run.queue.open();
-        bool generated = false;
-        // The random draws stay on the run's thread; the pool threads draw.
-        platform::ParallelForRange(0, parts, 1, [&](int, int) {
-            if (std::this_thread::get_id() == runThread && !generated) {
-                generated = true;
+    slots_.resize(kSlots);
+    drawNumbered_ = [this](int64_t k) { drawStroke(slots_[size_t(k % kSlots)]); };
+    StrokeQueue queue(tiles_.columns(), tiles_.rows(), kSlots);
+    // The random draws stay on the run's thread; the pool's threads draw.
+    // They stay from pass to pass until the tiles' errors are worked out
+    // anew, which takes the whole pool.
+    for (int first = 0; first < kPasses;) {
+        int last = first + 1;
+        while (last < kPasses && !RecomputesTiles(last))
+            ++last;
+        if (RecomputesTiles(first))
+            tiles_.computeErrors(bits_, stride_, photo_);
+        queue.open();
+        platform::RunWithHelpers(
+            platform::ThreadPoolWorkerCount(), [&](int) { drawQueued(queue); },
+            [&] {
                 try {
                     for (int pass = first; pass < last; ++pass) {
-                        if (pass > first)
-                            preparePass(pass);
-                        if (!runPass(pass, rng, run))
+                        preparePass(pass);
+                        if (!runPass(pass, rng, queue))
                             break;
                     }
                 } catch (...) {
-                    run.queue.abort();
+                    queue.abort();
                     throw;
                 }
-                run.queue.close();
-                return;
-            }
-            drawQueued(run.queue, run.numbered);
-        });
+                queue.close();
+            });
+        first = last;
     }
 }
 

@@ -6,16 +6,18 @@
 // picture closer to the photo.
 
 #include "effects/painting/brushstrokes_2/brush_tip_mask.h"
+#include "effects/painting/brushstrokes_2/photo_pixels.h"
 #include "effects/painting/brushstrokes_2/stroke_field.h"
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_tiles.h"
+#include "effects/painting/brushstrokes_2/window_copies.h"
 #include "gfx/surface.h"
 #include "platform/random.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <vector>
 
 namespace pq {
@@ -38,8 +40,11 @@ StrokePassSettings DeriveStrokeSettings(int p1, int p2, int p3, int p5, bool era
 // on the field and the tiles, never on the picture.
 struct Stroke {
     int centreTile = -1; // -1 when the centre lies outside the picture
+    int order = 0;       // among the pass's strokes that reach the picture
     int opacity = 0;
-    std::vector<int> stampX, stampY; // top-left corners of the stamps
+    const BrushTipMask* mask = nullptr;
+    bool errorTest = false; // kept only when it brings the picture closer
+    std::vector<float> angles; // the direction each stamp follows (StampOffsetX/Y)
     // A patch wholly over the photo is only the draws' states: the drawing
     // thread works out its sources. Any other carries its sources, some
     // kept from earlier strokes.
@@ -47,14 +52,16 @@ struct Stroke {
     PatchPlacement where;
     std::vector<uint32_t> states;
     PatchSources patch; // colour source per mask position
-    // The pixels its stamps may reach, clipped to the picture (empty when
-    // right <= left).
+    // A box its stamps lie in, clipped to the picture (empty when right <=
+    // left): the pixels it may change.
     int left = 0, top = 0, right = 0, bottom = 0;
-    enum class Outcome : uint8_t { None, Kept, Rejected } outcome = Outcome::None;
 };
 
-// One drawing thread's scratch, over a stroke's reach: the picture before
-// the stroke, which pixels its stamps changed, and its patch's colours.
+enum class StrokeOutcome : uint8_t { None, Kept, Rejected };
+
+// One drawing thread's scratch, over a stroke's box: which pixels its
+// stamps laid and, for the test, what those held before; its patch's
+// colours.
 struct TouchedPixels {
     std::vector<gfx::Pixel> saved;
     std::vector<uint8_t> mark;
@@ -65,8 +72,8 @@ struct TouchedPixels {
 
 class StrokePasses {
 public:
-    StrokePasses(gfx::Surface& picture, const std::vector<gfx::Pixel>& photo, bool hasAlpha, const StrokeField& field,
-                 const std::array<BrushTipMask, 3>& masks, const StrokePassSettings& settings);
+    StrokePasses(gfx::Surface& picture, const PhotoPixels& photo, bool hasAlpha, const StrokeField& field,
+                 const std::array<BrushTipMask, 3>& masks, const StrokePassSettings& settings, WindowCopies& copies);
 
     // Passes 0..500, progress 20..100. Cancellation points every 25 strokes.
     // The run's thread generates a pass's strokes in order while the pool
@@ -81,36 +88,27 @@ private:
     // that keeps some, and before that patch's stroke is reused.
     void settlePatch();
     void draw(const Stroke& stroke, TouchedPixels& touched);
-    void save(const Stroke& stroke, TouchedPixels& touched) const;
-    void testAndKeep(Stroke& stroke, const TouchedPixels& touched);
-    // Generates the pass's strokes into `strokes`, each added to `queue`
-    // when it reaches a pixel; returns how many there are.
-    size_t generatePass(int pass, int64_t total, platform::Random& rng, std::deque<Stroke>& strokes,
-                        std::vector<Stroke*>& numbered, StrokeQueue& queue);
+    void testAndKeep(const Stroke& stroke, const TouchedPixels& touched);
     // The progress of a pass that is a multiple of 5, and every tenth pass's
-    // picture for the window (a tenth of a second apart at least): before
-    // the pass's drawing starts, so that the copy is shared between threads.
+    // picture for the window when one is due (WindowCopies): between
+    // passes, while no stroke is being drawn.
     void report(int pass);
     // Draws strokes from `queue` until it is closed.
-    void drawQueued(StrokeQueue& queue, const std::vector<Stroke*>& numbered);
+    void drawQueued(StrokeQueue& queue);
     // Any drawing thread: draws the stroke, tests it when the pass does.
     void drawStroke(Stroke& stroke);
-    // The pass's brush, tests and tiles; the report of every fifth.
+    // The pass's brush and tests, its tiles' weights; the report of every
+    // fifth.
     void preparePass(int pass);
-    // The strokes of a run: the generating thread's, numbered for the queue.
-    struct PassStrokes {
-        std::deque<Stroke> strokes;
-        std::vector<Stroke*> numbered;
-        StrokeQueue queue;
-    };
-    // Generates and draws a pass on the run's thread and the pool's;
-    // false when the queue was aborted.
-    bool runPass(int pass, platform::Random& rng, PassStrokes& run);
+    // Generates a pass's strokes on the run's thread into the queue, while
+    // the pool draws them, and waits until all are drawn; false when the
+    // queue was aborted.
+    bool runPass(int pass, platform::Random& rng, StrokeQueue& queue);
 
     gfx::Surface& picture_;
     gfx::Pixel* bits_;
     qsizetype stride_;
-    const std::vector<gfx::Pixel>& photo_;
+    const PhotoPixels& photo_;
     const bool hasAlpha_;
     const StrokeField& field_;
     const std::array<BrushTipMask, 3>& masks_;
@@ -120,10 +118,14 @@ private:
     const BrushTipMask* mask_ = nullptr;
     bool errorTest_ = false;
     PatchSources patch_; // colour sources carried from stroke to stroke
+    std::vector<Stroke> slots_; // the queue's places
+    std::function<void(int64_t)> drawNumbered_;
+    // The pass's strokes that reach the picture, in order: their centre's
+    // tile, and how their test went (written by the drawing threads).
+    std::vector<int> passCentre_;
+    std::vector<StrokeOutcome> passOutcome_;
     const Stroke* unsettled_ = nullptr; // the last whole patch, not yet in patch_
-    std::array<QImage, 2> snapshots_; // pictures for the window, reused once it lets them go
-    uint32_t shownTick_ = 0;          // when the window was last sent one
-    bool shown_ = false;
+    WindowCopies& copies_;
 };
 
 } // namespace pq

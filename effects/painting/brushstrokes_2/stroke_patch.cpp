@@ -1,9 +1,11 @@
 #include "effects/painting/brushstrokes_2/stroke_patch.h"
 
 #include "effects/painting/brushstrokes_2/chain_picks.h"
+#include "effects/painting/brushstrokes_2/third_choice.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -15,15 +17,15 @@ struct Ahead {
     uint32_t mul = 1, add = 0;
 };
 
-constexpr std::array<Ahead, 8> AheadSteps()
+constexpr std::array<Ahead, 10> AheadSteps()
 {
-    std::array<Ahead, 8> steps{};
+    std::array<Ahead, 10> steps{};
     for (size_t k = 1; k < steps.size(); ++k)
         steps[k] = {steps[k - 1].mul * 134775813u, steps[k - 1].add * 134775813u + 1u};
     return steps;
 }
 
-constexpr std::array<Ahead, 8> kAhead = AheadSteps();
+constexpr std::array<Ahead, 10> kAhead = AheadSteps();
 
 inline uint32_t After(uint32_t state, int k)
 {
@@ -117,38 +119,66 @@ uint64_t NearBound(int from)
 
 // The state each position of rows my0..my1 - 1, columns mx0..mx1 - 1
 // starts from, row by row into `states`; returns the state after them.
-// Only the two choices lie on the chain; the first draw of the next
-// position is carried along with its state, so that one multiply less
-// lies on it.
+// Only the two choices lie on the chain. The next position's first three
+// draws are carried along with its state, so that the chain waits on one
+// multiply per position (the jitter choice's key) and a pick; the states a
+// near pixel's draws reach are stepped only when one is taken.
 uint32_t ChainStates(uint32_t state, int mx0, int mx1, int my0, int my1, int nearFrom, uint32_t* states)
 {
     const uint64_t nearAt = NearBound(nearFrom);
-    uint32_t s1 = After(state, 1);
+    const uint64_t* steps = ThirdSteps(mx1 + my1 + 1);
+    uint32_t a1 = After(state, 1);
     if (nearAt == 0) {
         // Every position takes a near pixel: five or six draws.
-        for (int my = my0; my < my1; ++my)
+        for (int my = my0; my < my1; ++my) {
+            const uint64_t* step = steps + my + 1;
             for (int mx = mx0; mx < mx1; ++mx) {
                 *states++ = state;
-                const uint32_t s5 = After(state, 5), s6 = After(state, 6), s7 = After(state, 7);
-                const uint32_t t = uint32_t(Value(s1, uint32_t(mx + my + 1))) * kInverse3;
-                state = PickAtMost(t, kThirdAt, s6, s5);
-                s1 = PickAtMost(t, kThirdAt, s7, s6);
+                const uint64_t key = ThirdKey(a1, step[mx], uint32_t(mx + my + 1));
+                const uint32_t x5 = After(state, 5), x6 = After(state, 6), x7 = After(state, 7);
+                state = PickBelow(key, kThirdBelow, x6, x5);
+                a1 = PickBelow(key, kThirdBelow, x7, x6);
             }
+        }
         return state;
     }
-    for (int my = my0; my < my1; ++my)
+    if (nearAt > UINT32_MAX) {
+        // None does: two or three draws.
+        for (int my = my0; my < my1; ++my) {
+            const uint64_t* step = steps + my + 1;
+            for (int mx = mx0; mx < mx1; ++mx) {
+                *states++ = state;
+                const uint64_t key = ThirdKey(a1, step[mx], uint32_t(mx + my + 1));
+                const uint32_t x2 = After(state, 2), x3 = After(state, 3), x4 = After(state, 4);
+                state = PickBelow(key, kThirdBelow, x3, x2);
+                a1 = PickBelow(key, kThirdBelow, x4, x3);
+            }
+        }
+        return state;
+    }
+    // Mostly not: the near pixel's draws go on a branch of their own.
+    uint32_t a2 = After(state, 2), a3 = After(state, 3);
+    for (int my = my0; my < my1; ++my) {
+        const uint64_t* step = steps + my + 1;
         for (int mx = mx0; mx < mx1; ++mx) {
             *states++ = state;
-            const uint32_t s2 = After(state, 2), s3 = After(state, 3), s4 = After(state, 4);
-            const uint32_t s5 = After(state, 5), s6 = After(state, 6), s7 = After(state, 7);
-            const uint32_t t = uint32_t(Value(s1, uint32_t(mx + my + 1))) * kInverse3;
-            // The next state and its first draw after two jitter draws, and
-            // after one.
-            const uint32_t nextTwo = PickAtLeast(s3, nearAt, s6, s3), nextOne = PickAtLeast(s2, nearAt, s5, s2);
-            const uint32_t firstTwo = PickAtLeast(s3, nearAt, s7, s4), firstOne = PickAtLeast(s2, nearAt, s6, s3);
-            state = PickAtMost(t, kThirdAt, nextTwo, nextOne);
-            s1 = PickAtMost(t, kThirdAt, firstTwo, firstOne);
+            const uint64_t key = ThirdKey(a1, step[mx], uint32_t(mx + my + 1));
+            const uint32_t x4 = After(state, 4), x5 = After(state, 5), x6 = After(state, 6);
+            const uint32_t nearDraw = PickBelow(key, kThirdBelow, a3, a2);
+            if (nearDraw >= nearAt) [[unlikely]] {
+                const uint32_t x7 = After(state, 7), x8 = After(state, 8), x9 = After(state, 9);
+                state = PickBelow(key, kThirdBelow, x6, x5);
+                a1 = PickBelow(key, kThirdBelow, x7, x6);
+                a2 = PickBelow(key, kThirdBelow, x8, x7);
+                a3 = PickBelow(key, kThirdBelow, x9, x8);
+                continue;
+            }
+            state = nearDraw;
+            a1 = PickBelow(key, kThirdBelow, x4, a3);
+            a2 = PickBelow(key, kThirdBelow, x5, x4);
+            a3 = PickBelow(key, kThirdBelow, x6, x5);
         }
+    }
     return state;
 }
 
@@ -222,6 +252,78 @@ __attribute__((target("avx2"))) int RowSourcesAvx2(const PatchPlacement& where, 
     return mx;
 }
 
+#define PQ_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+// GCC 12 takes the undefined inputs of the plain AVX-512 forms for
+// uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+PQ_AVX512 inline __m512i After16(__m512i state, int k)
+{
+    return _mm512_add_epi32(_mm512_mullo_epi32(state, _mm512_set1_epi32(int(kAhead[size_t(k)].mul))),
+                            _mm512_set1_epi32(int(kAhead[size_t(k)].add)));
+}
+
+// Value of sixteen states for sixteen bounds.
+PQ_AVX512 inline __m512i Value16(__m512i state, __m512i n)
+{
+    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(state, n), 32);
+    const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(state, 32), _mm512_srli_epi64(n, 32));
+    return _mm512_mask_blend_epi32(0xAAAA, even, odd);
+}
+
+// RowSourcesAvx2 sixteen positions at a time, the last ones masked.
+PQ_AVX512 void RowSourcesAvx512(const PatchPlacement& where, int my, int mx0, int mx1, const uint32_t* states,
+                                int32_t* pixel, int8_t* jitter)
+{
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i n150 = _mm512_set1_epi32(150), n20 = _mm512_set1_epi32(20), n100 = _mm512_set1_epi32(100);
+    const __m512i n7 = _mm512_set1_epi32(7), n3 = _mm512_set1_epi32(3), one = _mm512_set1_epi32(1);
+    const __m512i nearFrom = _mm512_set1_epi32(where.centreChance - where.bias - 1);
+    const __m512i abstraction = _mm512_set1_epi32(where.abstraction);
+    const __m512i inverse3 = _mm512_set1_epi32(int(kInverse3)), thirdAt = _mm512_set1_epi32(int(kThirdAt));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lastX = _mm512_set1_epi32(where.w - 1), lastY = _mm512_set1_epi32(where.h - 1);
+    const __m512i width = _mm512_set1_epi32(where.w), centre = _mm512_set1_epi32(where.centre);
+    const __m512i py = _mm512_set1_epi32(where.y0 + my);
+    for (int mx = mx0; mx < mx1; mx += 16) {
+        const int n = std::min(16, mx1 - mx);
+        const __mmask16 live = n == 16 ? __mmask16(0xFFFF) : __mmask16((1u << n) - 1);
+        const __m512i state = _mm512_maskz_loadu_epi32(live, states + (mx - mx0));
+        const __m512i column = _mm512_add_epi32(_mm512_set1_epi32(mx), lanes);
+        const __m512i s1 = After16(state, 1), s2 = After16(state, 2), s3 = After16(state, 3);
+        const __m512i s4 = After16(state, 4), s5 = After16(state, 5), s6 = After16(state, 6);
+        const __m512i v1 = Value16(s1, _mm512_add_epi32(column, _mm512_set1_epi32(my + 1)));
+        const __mmask16 third = _mm512_cmple_epu32_mask(_mm512_mullo_epi32(v1, inverse3), thirdAt);
+        const __mmask16 nearOne = _mm512_cmpgt_epi32_mask(Value16(s2, n150), nearFrom);
+        const __mmask16 nearTwo = _mm512_cmpgt_epi32_mask(Value16(s3, n150), nearFrom);
+        const __mmask16 near = __mmask16((third & nearTwo) | (~third & nearOne));
+        const __m512i jit = _mm512_mask_blend_epi32(third, _mm512_set1_epi32(25), _mm512_sub_epi32(zero, Value16(s2, n20)));
+        const __m512i reach = _mm512_mask_blend_epi32(third, s3, s4);
+        const __m512i sx = _mm512_mask_blend_epi32(third, s4, s5), sy = _mm512_mask_blend_epi32(third, s5, s6);
+        const __mmask16 far = _mm512_cmpgt_epi32_mask(abstraction, Value16(reach, n100));
+        const __m512i dx = _mm512_mask_blend_epi32(far, _mm512_sub_epi32(Value16(sx, n3), one),
+                                                   _mm512_sub_epi32(Value16(sx, n7), n3));
+        const __m512i dy = _mm512_mask_blend_epi32(far, _mm512_sub_epi32(Value16(sy, n3), one),
+                                                   _mm512_sub_epi32(Value16(sy, n7), n3));
+        const __m512i x = _mm512_min_epi32(
+            _mm512_max_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(where.x0), column), dx), zero), lastX);
+        const __m512i y = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(py, dy), zero), lastY);
+        const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(y, width), x);
+        _mm512_mask_storeu_epi32(pixel + mx, live, _mm512_mask_blend_epi32(near, centre, at));
+        _mm_mask_storeu_epi8(jitter + mx, live, _mm512_cvtepi32_epi8(jit));
+    }
+}
+
+#pragma GCC diagnostic pop
+
+bool HasAvx512()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return avx512;
+}
+
 // The sources of positions mx0..mx1 - 1 of row my from their states.
 void RowSourcesPlain(const PatchPlacement& where, int my, int mx0, int mx1, const uint32_t* states, int32_t* pixel,
                      int8_t* jitter)
@@ -265,7 +367,14 @@ void ChainPatchStates(const PatchPlacement& where, platform::Random& rng, std::v
     rng.setSeed(ChainStates(rng.seed(), c.mx0, c.mx1, c.my0, c.my1, where.centreChance - where.bias, states.data()));
 }
 
-void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources)
+bool CanWorkSourcesWide(int lanes)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return lanes == 0 || (lanes == 8 && avx2) || (lanes == 16 && HasAvx512());
+}
+
+void SourcesFromStatesWide(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                           const BrushTipMask* only, int lanes)
 {
     const size_t size = size_t(where.maskW) * size_t(where.maskH);
     if (sources.pixel.size() < size) {
@@ -274,14 +383,29 @@ void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, Patc
     }
     const PatchClip c = ClipPatch(where);
     const int across = c.mx1 - c.mx0;
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     for (int my = c.my0; my < c.my1; ++my) {
         const uint32_t* rowStates = states + size_t(my - c.my0) * size_t(across);
         int32_t* pixel = sources.pixel.data() + size_t(my) * size_t(where.maskW);
         int8_t* jitter = sources.jitter.data() + size_t(my) * size_t(where.maskW);
-        const int from = avx2 ? RowSourcesAvx2(where, my, c.mx0, c.mx1, rowStates, pixel, jitter) : c.mx0;
-        RowSourcesPlain(where, my, from, c.mx1, rowStates + (from - c.mx0), pixel, jitter);
+        const int mx0 = only ? std::max(c.mx0, only->from(my)) : c.mx0;
+        const int mx1 = only ? std::min(c.mx1, only->to(my)) : c.mx1;
+        if (mx0 >= mx1)
+            continue;
+        const uint32_t* at = rowStates + (mx0 - c.mx0);
+        if (lanes == 16) {
+            RowSourcesAvx512(where, my, mx0, mx1, at, pixel, jitter);
+            continue;
+        }
+        const int from = lanes == 8 ? RowSourcesAvx2(where, my, mx0, mx1, at, pixel, jitter) : mx0;
+        RowSourcesPlain(where, my, from, mx1, at + (from - mx0), pixel, jitter);
     }
+}
+
+void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                       const BrushTipMask* only)
+{
+    static const int lanes = CanWorkSourcesWide(16) ? 16 : (CanWorkSourcesWide(8) ? 8 : 0);
+    SourcesFromStatesWide(where, states, sources, only, lanes);
 }
 
 void DrawPatchSources(const PatchPlacement& where, platform::Random& rng, PatchSources& sources)

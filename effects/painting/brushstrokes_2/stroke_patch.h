@@ -5,6 +5,7 @@
 // The generating thread only draws where each colour comes from; the
 // drawing threads look the colours up.
 
+#include "effects/painting/brushstrokes_2/brush_tip_mask.h"
 #include "gfx/image.h"
 #include "platform/random.h"
 
@@ -43,8 +44,15 @@ void DrawPatchSources(const PatchPlacement& where, platform::Random& rng, PatchS
 // thread and the sources worked out on another: the state each position
 // over the photo starts from, row by row (advances `rng` the same way)...
 void ChainPatchStates(const PatchPlacement& where, platform::Random& rng, std::vector<uint32_t>& states);
-// ...and the sources of those positions from their states.
-void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources);
+// ...and the sources of those positions from their states; with `only`,
+// of those in its rows' spans alone (the others are left as they were).
+void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                       const BrushTipMask* only = nullptr);
+// The same in the plain loop (lanes 0) or a wide one (8: AVX2, 16:
+// AVX-512), when the processor has it.
+bool CanWorkSourcesWide(int lanes);
+void SourcesFromStatesWide(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                           const BrushTipMask* only, int lanes);
 
 // The mask positions [mx0, mx1) x [my0, my1) over the photo.
 struct PatchClip {

@@ -4,139 +4,156 @@
 
 namespace pq {
 
+StrokeQueue::StrokeQueue(int columns, int rows, int places)
+    : columns_(std::max(columns, 0)), blockLast_(size_t(columns_) * size_t(std::max(rows, 0)), -1),
+      follows_(size_t(std::max(places, 1))), done_(size_t(std::max(places, 1)))
+{
+    for (auto& d : done_)
+        d.store(-1, std::memory_order_relaxed);
+}
+
 void StrokeQueue::open()
 {
-    std::lock_guard lock(mutex_);
-    closed_ = aborted_ = false;
+    closed_.store(false, std::memory_order_release);
 }
 
-void StrokeQueue::begin(int columns, int rows, size_t capacity)
+int StrokeQueue::nextSlot(const std::function<void(int64_t)>& draw)
 {
-    columns_ = columns;
-    blockLast_.assign(size_t(columns) * size_t(std::max(rows, 0)), -1);
-    std::lock_guard lock(mutex_);
-    if (followers_.size() < capacity)
-        followers_.resize(capacity);
-    for (size_t k = 0; k < capacity; ++k)
-        followers_[k].clear();
-    waitingOn_.assign(capacity, 0);
-    drawn_.assign(capacity, 0);
-    ready_.clear();
-    ready_.reserve(capacity);
-    readyHead_ = 0;
-    added_ = drawnCount_ = 0;
-    finished_ = false;
+    const int64_t k = published_.load(std::memory_order_relaxed);
+    const int64_t before = k - int64_t(done_.size());
+    while (before >= 0 && !drawn(before)) {
+        if (aborted())
+            return -1;
+        // The stroke there is drawn by now, or taken by a thread drawing it.
+        if (!drawOne(draw))
+            drawn_.waitUntil([&] { return drawn(before) || aborted(); });
+    }
+    return aborted() ? -1 : int(k % int64_t(done_.size()));
 }
 
-void StrokeQueue::add(int k, int bx0, int by0, int bx1, int by1)
+int64_t StrokeQueue::add(int bx0, int by0, int bx1, int by1)
 {
-    earlier_.clear();
+    const int64_t k = published_.load(std::memory_order_relaxed);
+    scratch_.clear();
     for (int by = by0; by < by1; ++by)
         for (int bx = bx0; bx < bx1; ++bx) {
-            int& last = blockLast_[size_t(by) * size_t(columns_) + size_t(bx)];
+            int64_t& last = blockLast_[size_t(by) * size_t(columns_) + size_t(bx)];
             if (last >= 0)
-                earlier_.push_back(last);
+                scratch_.push_back(last);
             last = k;
         }
-    std::sort(earlier_.begin(), earlier_.end());
-    earlier_.erase(std::unique(earlier_.begin(), earlier_.end()), earlier_.end());
-
-    std::lock_guard lock(mutex_);
-    ++added_;
-    for (const int e : earlier_)
-        if (!drawn_[size_t(e)]) {
-            followers_[size_t(e)].push_back(k);
-            ++waitingOn_[size_t(k)];
-        }
-    if (waitingOn_[size_t(k)] == 0)
-        push(k);
+    std::sort(scratch_.begin(), scratch_.end());
+    scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+    std::vector<int64_t>& follows = follows_[size_t(k % int64_t(done_.size()))];
+    follows.clear();
+    for (const int64_t e : scratch_)
+        if (!drawn(e))
+            follows.push_back(e);
+    published_.store(k + 1, std::memory_order_release);
+    if (k + 1 - next_.load(std::memory_order_relaxed) >= kWakeFor)
+        wakeOne();
+    return k;
 }
 
-void StrokeQueue::push(int k)
+void StrokeQueue::wakeOne()
 {
-    ready_.push_back(k);
-    // While the pass is generated a sleeper is woken for a few strokes at
-    // a time: a wake costs the generating thread more than a stroke's
-    // draws, and whoever takes one wakes the next sleeper.
-    if (sleepers_ > 0 && (finished_ || ready_.size() - readyHead_ >= kWakeForReady))
-        wake_.notify_one();
+    if (!waking_.load(std::memory_order_relaxed) && !waking_.exchange(true, std::memory_order_acq_rel))
+        work_.notifyOne();
 }
 
-void StrokeQueue::finish()
+int64_t StrokeQueue::claim()
 {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    if (sleepers_ > 0 && readyHead_ < ready_.size())
-        wake_.notify_one();
+    int64_t k = next_.load(std::memory_order_relaxed);
+    while (k < published_.load(std::memory_order_acquire))
+        if (next_.compare_exchange_weak(k, k + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return k;
+    return -1;
 }
 
-bool StrokeQueue::drain(const std::function<void(int)>& draw)
+bool StrokeQueue::waitFollowed(int64_t k)
 {
-    std::unique_lock lock(mutex_);
+    for (const int64_t e : follows_[size_t(k % int64_t(done_.size()))])
+        if (!drawn(e))
+            drawn_.waitUntil([&] { return drawn(e) || aborted(); });
+    return !aborted();
+}
+
+bool StrokeQueue::drawOne(const std::function<void(int64_t)>& draw)
+{
+    const int64_t k = claim();
+    if (k < 0)
+        return false;
+    if (!waitFollowed(k))
+        return true;
+    draw(k);
+    done(k);
+    return true;
+}
+
+bool StrokeQueue::drain(const std::function<void(int64_t)>& draw)
+{
+    const int64_t end = published_.load(std::memory_order_relaxed);
+    // What is left goes to whoever is awake, this thread among them; one
+    // sleeper is woken for more than one stroke (and wakes the next while
+    // enough are left).
+    if (end - next_.load(std::memory_order_relaxed) > 1)
+        wakeOne();
     for (;;) {
-        if (aborted_)
+        if (aborted())
             return false;
-        if (passDrawn())
-            return true;
-        if (readyHead_ < ready_.size()) {
-            const int k = ready_[readyHead_++];
-            lock.unlock();
-            draw(k);
-            done(k);
-            lock.lock();
+        if (drawOne(draw))
             continue;
-        }
-        draining_ = true;
-        passed_.wait(lock, [this] { return aborted_ || passDrawn() || readyHead_ < ready_.size(); });
-        draining_ = false;
+        drawn_.waitUntil([&] {
+            return drawnCount_.load(std::memory_order_acquire) == end || aborted() ||
+                   next_.load(std::memory_order_relaxed) < end;
+        });
+        if (drawnCount_.load(std::memory_order_acquire) == end)
+            return !aborted();
     }
 }
 
 void StrokeQueue::close()
 {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    wake_.notify_all();
+    closed_.store(true, std::memory_order_release);
+    work_.notify();
 }
 
 void StrokeQueue::abort()
 {
-    std::lock_guard lock(mutex_);
-    aborted_ = true;
-    wake_.notify_all();
-    passed_.notify_all();
+    aborted_.store(true, std::memory_order_release);
+    work_.notify();
+    drawn_.notify();
 }
 
-int StrokeQueue::take()
+int64_t StrokeQueue::take()
 {
-    std::unique_lock lock(mutex_);
-    ++sleepers_;
-    wake_.wait(lock, [this] { return readyHead_ < ready_.size() || closed_ || aborted_; });
-    --sleepers_;
-    if (aborted_ || readyHead_ == ready_.size())
-        return -1;
-    const int k = ready_[readyHead_++];
-    // More ready than this thread takes: this thread, not the generating
-    // one, pays for waking another.
-    if (readyHead_ < ready_.size() && sleepers_ > 0)
-        wake_.notify_one();
-    return k;
-}
-
-void StrokeQueue::done(int k)
-{
-    std::lock_guard lock(mutex_);
-    drawn_[size_t(k)] = 1;
-    ++drawnCount_;
-    for (const int f : followers_[size_t(k)])
-        if (--waitingOn_[size_t(f)] == 0)
-            push(f);
-    if (passDrawn()) {
-        if (draining_)
-            passed_.notify_one();
-    } else if (draining_ && readyHead_ < ready_.size()) {
-        passed_.notify_one();
+    for (;;) {
+        if (aborted())
+            return -1;
+        const int64_t k = claim();
+        if (k >= 0) {
+            if (waking_.load(std::memory_order_relaxed))
+                waking_.store(false, std::memory_order_relaxed);
+            // More are waiting: this thread, not the generating one, pays
+            // for waking another.
+            if (published_.load(std::memory_order_relaxed) - next_.load(std::memory_order_relaxed) >= kWakeFor)
+                wakeOne();
+            return waitFollowed(k) ? k : -1;
+        }
+        if (closed_.load(std::memory_order_acquire))
+            return -1;
+        work_.waitUntil([&] {
+            return aborted() || closed_.load(std::memory_order_acquire) ||
+                   next_.load(std::memory_order_relaxed) < published_.load(std::memory_order_acquire);
+        });
     }
+}
+
+void StrokeQueue::done(int64_t k)
+{
+    done_[size_t(k % int64_t(done_.size()))].store(k, std::memory_order_release);
+    drawnCount_.fetch_add(1, std::memory_order_acq_rel);
+    drawn_.notify();
 }
 
 } // namespace pq

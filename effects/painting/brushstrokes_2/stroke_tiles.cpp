@@ -15,7 +15,7 @@ StrokeTiles::StrokeTiles(int w, int h)
 }
 
 void StrokeTiles::computeErrors(const gfx::Pixel* picture, qsizetype pictureStride,
-                                const std::vector<gfx::Pixel>& photo)
+                                const PhotoPixels& photo)
 {
     std::fill(hits_.begin(), hits_.end(), 0);
     platform::ParallelFor(0, rows_, [&](int ty) {

@@ -3,6 +3,7 @@
 // Where Brushstrokes 2 puts its strokes: 32 x 32 tiles weighted by how far
 // the picture still is from the photo, less where strokes keep failing.
 
+#include "effects/painting/brushstrokes_2/photo_pixels.h"
 #include "gfx/image.h"
 #include "platform/random.h"
 
@@ -24,7 +25,7 @@ public:
 
     // Every tile's error, sum of |picture - photo| over R, G and B, from
     // scratch (rows in parallel); clears the failure counts.
-    void computeErrors(const gfx::Pixel* picture, qsizetype pictureStride, const std::vector<gfx::Pixel>& photo);
+    void computeErrors(const gfx::Pixel* picture, qsizetype pictureStride, const PhotoPixels& photo);
     // The running sums of the weights: a tile's error, less for tiles with
     // more than 20 failures, at least 1.
     void buildWeights();
