@@ -24,6 +24,8 @@ QString ColorName(QRgb color)
     return QColor::fromRgba(color).name(QColor::HexArgb);
 }
 
+// A sharp shadow on an outlined button would copy its caption 3 units
+// off; only the plates have one.
 void AddShadow(QWidget* widget, double blur)
 {
     auto* shadow = new QGraphicsDropShadowEffect(widget);
@@ -117,7 +119,6 @@ BatchOverlay::BatchOverlay(QWidget* parent) : QWidget(parent)
     noticeLabel->setAlignment(Qt::AlignCenter);
     cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", panel, QRect(150, 75, 200, 33));
     cancelButton->setObjectName(QStringLiteral("batchCancelButton"));
-    AddShadow(cancelButton, 0);
     hide();
 }
 

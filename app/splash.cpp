@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -29,6 +30,13 @@ namespace {
 
 constexpr int kSize = 512;
 constexpr char kHandOverVariable[] = "PASTELLOQUIN_SPLASH_MS";
+// The version's line, right of the logo.
+constexpr QRectF kVersionBox(364, 352, 100, 17);
+
+QFont VersionFont()
+{
+    return InterfaceFont(16, QFont::Medium);
+}
 
 // From `from` to `to`, starting after `delay` ms and lasting `duration` ms.
 double Ramp(double ms, double delay, double duration, double from, double to)
@@ -177,14 +185,15 @@ void SplashScreen::paintFrame(QPainter& p, const SplashLook& look) const
     layer(art_.edition, QRectF(logoBox.x() + 74, logoBox.y() + 47, 90, 26), look.logo);
 
     // The version over its one-unit shadow.
-    const QString version = QString::fromLatin1(kVersionText);
-    p.setFont(InterfaceFont(16, QFont::Medium));
+    const QString version = versionText();
+    p.setFont(VersionFont());
     p.setOpacity(look.all * look.versionShadow);
     p.setPen(QColor(0, 0, 0, 200));
-    p.drawText(QRectF(365, 353, 100, 17), Qt::AlignLeft | Qt::AlignVCenter, version);
+    p.drawText(kVersionBox.translated(1, 1), Qt::AlignLeft | Qt::AlignVCenter, version);
     p.setOpacity(look.all * look.version);
-    p.setPen(QColor(0x77, 0x88, 0x99));
-    p.drawText(QRectF(364, 352, 100, 17), Qt::AlignLeft | Qt::AlignVCenter, version);
+    // A slate light enough to read at 5:1 on the card behind it.
+    p.setPen(QColor(0x94, 0xA3, 0xB8));
+    p.drawText(kVersionBox, Qt::AlignLeft | Qt::AlignVCenter, version);
 
     // The swirls: the painted one with its shadow 5 units down and right at
     // 45 degrees, the ribbon over it with its fading inner glow.
@@ -204,6 +213,18 @@ void SplashScreen::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintFrame(p, about_ ? AboutLook() : SplashLookAt(double(clock_.elapsed())));
+}
+
+QString SplashScreen::versionText()
+{
+    return QString::fromLatin1(kVersionText);
+}
+
+QRect SplashScreen::versionArea()
+{
+    return QFontMetricsF(VersionFont())
+        .boundingRect(kVersionBox, Qt::AlignLeft | Qt::AlignVCenter, versionText())
+        .toAlignedRect();
 }
 
 QImage SplashScreen::frameAt(double ms, qreal devicePixelRatio) const

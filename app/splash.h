@@ -64,6 +64,10 @@ public:
     bool isAbout() const { return about_; }
     // The picture the window shows at a time since its creation.
     QImage frameAt(double ms, qreal devicePixelRatio = 1.0) const;
+    // The version text and the rectangle its letters take, in the window's
+    // coordinates.
+    static QString versionText();
+    static QRect versionArea();
 
 signals:
     // The main window takes over (emitted once, by timer1).

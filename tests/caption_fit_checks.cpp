@@ -12,11 +12,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -45,6 +48,18 @@ double Luminance(const QColor& c)
 // A measured text may be a pixel wider than its room before it shows cut.
 constexpr double kSlack = 1.0;
 
+// A label with a buddy shows "&x" as an underlined x.
+QString WithoutMnemonic(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 QString PlainText(const QLabel* label)
 {
     const QString text = label->text();
@@ -54,7 +69,7 @@ QString PlainText(const QLabel* label)
         doc.setHtml(text);
         return doc.toPlainText();
     }
-    return text;
+    return label->buddy() ? WithoutMnemonic(text) : text;
 }
 
 double WidestLine(const QFontMetricsF& metrics, const QString& text)
@@ -189,13 +204,14 @@ QString NameOf(const QWidget* w)
     return chain.join(QLatin1Char('/'));
 }
 
-// The control a user sees at a point of the window: false when something
+// The control a user sees at a point of its window: false when something
 // else lies over it there.
-bool ShownAt(QWidget* top, const QWidget* control, const QPoint& atTop)
+bool ShownAt(const QWidget* control, const QPoint& atControl)
 {
-    QWidget* hit = top->childAt(atTop);
+    QWidget* window = control->window();
+    QWidget* hit = window->childAt(control->mapTo(window, atControl));
     if (!hit)
-        return control == top;
+        return control == window;
     return hit == control || control->isAncestorOf(hit) || hit->isAncestorOf(control);
 }
 
@@ -239,6 +255,70 @@ bool ShownWhole(const QWidget* w)
     return true;
 }
 
+// Gives access to how a view's delegate fills an item's style option.
+class ItemOptionFiller : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+
+// An item's option as the view paints it in `row`.
+QStyleOptionViewItem ItemOption(const QAbstractItemView* view, const QModelIndex& index, const QRect& row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = row;
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    const int small = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationAlignment = Qt::AlignCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    ItemOptionFiller().initStyleOption(&option, index);
+    return option;
+}
+
+// The rows of a list (an effect list, a combo box's popup): each caption
+// must fit the room its row leaves for text and stand out from the row.
+// `contrastAt` measures an area of the viewport.
+template <typename ContrastAt>
+void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt& contrastAt)
+{
+    QWidget* port = view->viewport();
+    const QAbstractItemModel* model = view->model();
+    const auto* list = qobject_cast<const QListView*>(view);
+    const int column = list ? list->modelColumn() : 0;
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        if (list && list->isRowHidden(row))
+            continue;
+        const QModelIndex index = model->index(row, column, view->rootIndex());
+        const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
+        const QRect rowRect = view->visualRect(index);
+        if (text.trimmed().isEmpty() || !rowRect.intersects(port->rect()))
+            continue;
+        const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
+        QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+        // A row wider than a list that never scrolls sideways is cut at
+        // the list's edge.
+        if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            room = room.intersected(port->rect());
+        const QFontMetricsF metrics(option.font);
+        const double width = metrics.horizontalAdvance(text);
+        if (width > room.width() + kSlack)
+            findings << QStringLiteral("%1 item \"%2\": text %3 px in %4 px")
+                            .arg(NameOf(view), text)
+                            .arg(width, 0, 'f', 1)
+                            .arg(room.width());
+        if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
+            continue;
+        const double height = std::min<double>(metrics.height(), room.height());
+        const QRect textArea =
+            QRectF(room.left(), room.center().y() - height / 2, std::min<double>(width + 2, room.width()), height)
+                .toAlignedRect();
+        contrastAt(port, textArea, text);
+    }
+}
+
 } // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b)
@@ -255,18 +335,35 @@ AreaContrast MeasureContrast(const QImage& shot, const QRect& area)
     if (r.isEmpty())
         return result;
     const QImage image = shot.format() == QImage::Format_RGB32 ? shot : shot.convertToFormat(QImage::Format_RGB32);
-    std::unordered_map<QRgb, int> counts;
+    // The background is the most common colour, told apart in steps of 8
+    // per channel so that a gradient or the grain of artwork counts as one
+    // colour; it is the mean of the pixels of that step.
+    struct Bin {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    std::unordered_map<QRgb, Bin> bins;
+    std::unordered_map<QRgb, int> colours;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[row[x] | 0xFF000000u];
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb rgb = row[x] | 0xFF000000u;
+            ++colours[rgb];
+            Bin& bin = bins[rgb & 0xFFF8F8F8u];
+            ++bin.count;
+            bin.red += qRed(rgb);
+            bin.green += qGreen(rgb);
+            bin.blue += qBlue(rgb);
+        }
     }
-    const auto mode = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    result.background = QColor::fromRgb(mode->first);
+    const auto mode = std::max_element(bins.begin(), bins.end(),
+                                       [](const auto& a, const auto& b) { return a.second.count < b.second.count; });
+    const Bin& bin = mode->second;
+    const auto mean = [&bin](qint64 sum) { return int((sum + bin.count / 2) / bin.count); };
+    result.background = QColor(mean(bin.red), mean(bin.green), mean(bin.blue));
     result.ratio = 1;
     result.text = result.background;
-    for (const auto& [rgb, count] : counts) {
+    for (const auto& [rgb, count] : colours) {
         const double ratio = ContrastRatio(result.background, QColor::fromRgb(rgb));
         if (ratio > result.ratio) {
             result.ratio = ratio;
@@ -301,6 +398,9 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     QStringList findings;
     const double dpr = shot.devicePixelRatio();
     const auto contrastAt = [&](QWidget* w, const QRect& area, const QString& text) {
+        // A control switched off may look faint: it is no text to read.
+        if (!w->isEnabled())
+            return;
         const QRect shown = area.intersected(VisiblePart(w));
         if (shown.width() < 2 || shown.height() < 2)
             return;
@@ -308,9 +408,9 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
         // line, or none of its strokes.
         if (shown.height() < area.height() && InScrollingView(w))
             return;
-        const QPoint origin = w->mapTo(top, QPoint(0, 0));
-        if (!ShownAt(top, w, origin + shown.center()))
+        if (!ShownAt(w, shown.center()))
             return;
+        const QPoint origin = w->mapTo(top, QPoint(0, 0));
         const QRect inShot = QRectF(QRectF(shown.translated(origin)).topLeft() * dpr,
                                     QRectF(shown.translated(origin)).size() * dpr)
                                  .toAlignedRect();
@@ -324,25 +424,25 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     QList<QWidget*> widgets = top->findChildren<QWidget*>();
     widgets.prepend(top);
     for (QWidget* w : widgets) {
-        if (!ShownWhole(w) || (w != top && w->window() != top))
+        if (!ShownWhole(w) || (w != top && !top->isAncestorOf(w)) || w->window() != top->window())
             continue;
-        if (const auto* list = qobject_cast<QListWidget*>(w)) {
-            // Items show in the viewport; each must fit its row.
-            const QWidget* port = list->viewport();
-            for (int i = 0; i < list->count(); ++i) {
-                const QListWidgetItem* item = list->item(i);
-                const QRect row = list->visualItemRect(item);
-                if (item->isHidden() || !row.intersects(port->rect()) || item->text().isEmpty())
+        if (auto* menu = qobject_cast<QMenu*>(w)) {
+            // A menu makes itself as wide as its entries; each must stand
+            // out from its row, the one under the mouse too.
+            const int line = menu->fontMetrics().height();
+            for (QAction* action : menu->actions()) {
+                if (!action->isVisible() || action->isSeparator() || !action->isEnabled())
                     continue;
-                const QFontMetricsF metrics(item->font().resolve(list->font()));
-                const double iconRoom = item->icon().isNull() ? 0 : list->iconSize().width() + 4;
-                const double width = metrics.horizontalAdvance(ShownCaptionText(item->text())) + iconRoom;
-                if (width > row.width() - 4 + kSlack)
-                    findings << QStringLiteral("%1 item \"%2\": text %3 px in %4 px")
-                                    .arg(NameOf(w), item->text())
-                                    .arg(width, 0, 'f', 1)
-                                    .arg(row.width() - 4);
+                // The band the text takes, clear of the row's edges.
+                const QRect row = menu->actionGeometry(action);
+                const int height = std::min(line, row.height() - 2);
+                contrastAt(menu, QRect(row.left() + 2, row.center().y() - height / 2, row.width() - 4, height),
+                           action->text());
             }
+            continue;
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+            CheckItems(view, findings, contrastAt);
             continue;
         }
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {

@@ -18,8 +18,9 @@ namespace fitcheck {
 double ContrastRatio(const QColor& a, const QColor& b);
 inline constexpr double kLeastContrast = 4.5;
 
-// In `area` of a picture: the colour most pixels have (what lies behind
-// the text) and the ratio of the pixel that stands out most from it.
+// In `area` of a picture: the colour most pixels have, nearly equal
+// colours counted as one (what lies behind the text), and the ratio of the
+// pixel that stands out most from it.
 struct AreaContrast {
     QColor background;
     QColor text;
@@ -42,9 +43,11 @@ struct CaptionFit {
 };
 CaptionFit FitOf(const QWidget* control);
 
-// Walks the visible tree under `top` and describes every caption that is
-// cut, and every text whose contrast with its background in `shot` (a
-// picture of `top`) is below the least. Each line names the control.
+// Walks the visible tree under `top` (a window, or a part of one) and
+// describes every caption that is cut, and every text whose contrast with
+// its background in `shot` (a picture of `top`) is below the least: labels,
+// buttons, fields, list rows and menu entries. A control switched off is
+// not measured for contrast. Each line names the control.
 QStringList CheckTree(QWidget* top, const QImage& shot);
 
 } // namespace fitcheck

@@ -11,7 +11,11 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,6 +47,23 @@ TEST(CaptionFitChecks, ThePictureGivesBackgroundAndTheTextColourThatStandsOut)
     EXPECT_GT(c.ratio, fitcheck::kLeastContrast);
     // An area of one colour has nothing standing out.
     EXPECT_DOUBLE_EQ(fitcheck::MeasureContrast(shot, QRect(25, 0, 10, 5)).ratio, 1.0);
+}
+
+// Text over a gradient or artwork: the background is the run of nearly
+// equal colours, not the text's own colour that happens to be the most
+// common single value.
+TEST(CaptionFitChecks, AGradientCountsAsOneBackground)
+{
+    QImage shot(30, 10, QImage::Format_RGB32);
+    for (int x = 0; x < 30; ++x)
+        for (int y = 0; y < 10; ++y)
+            shot.setPixel(x, y, qRgb(0x22 + (x + y) % 4, 0x2D + x % 3, 0x48 + y % 3));
+    for (int x = 2; x < 28; ++x)
+        for (int y = 4; y < 6; ++y)
+            shot.setPixel(x, y, qRgb(0x77, 0x88, 0x99));
+    const fitcheck::AreaContrast c = fitcheck::MeasureContrast(shot, shot.rect());
+    EXPECT_EQ(c.text, QColor(0x77, 0x88, 0x99));
+    EXPECT_NEAR(c.ratio, 3.7, 0.1);
 }
 
 // A grey text on a grey box: a finding while the box shows, none while it
@@ -193,6 +214,93 @@ TEST(CaptionFitChecks, AFittedButtonStartsFromItsSizeAtTheInterfaceSizeOfTheMome
     pq::ScaleWidgetTree(&parent, 1.0);
     pq::AutoFitControlText(button);
     EXPECT_EQ(button->font().pixelSize(), 14);
+}
+
+// A part of a window is looked at alone: its own captions, with what lies
+// over them from elsewhere in the window; controls switched off are not
+// measured for contrast.
+TEST(CaptionFitChecks, APartOfAWindowAndControlsSwitchedOff)
+{
+    QWidget top;
+    top.setStyleSheet(QStringLiteral("background: #808080;"));
+    top.resize(300, 60);
+    auto* part = new QWidget(&top);
+    part->setGeometry(150, 0, 150, 60);
+    auto* faint = new QLabel(QStringLiteral("Erase"), part);
+    faint->setStyleSheet(QStringLiteral("color: #8C8C8C; background: transparent;"));
+    faint->setGeometry(10, 10, 100, 30);
+    auto* outside = new QLabel(QStringLiteral("Swap"), &top);
+    outside->setStyleSheet(faint->styleSheet());
+    outside->setGeometry(10, 10, 100, 30);
+    top.show();
+    const QImage shot = top.grab(part->geometry()).toImage();
+    EXPECT_EQ(fitcheck::CheckTree(part, shot).size(), 1);
+    faint->setEnabled(false);
+    EXPECT_TRUE(fitcheck::CheckTree(part, top.grab(part->geometry()).toImage()).isEmpty());
+    // Covered by a sibling of the part: not what the user reads.
+    faint->setEnabled(true);
+    auto* cover = new QWidget(&top);
+    cover->setGeometry(150, 0, 150, 60);
+    cover->show();
+    EXPECT_TRUE(fitcheck::CheckTree(part, top.grab(part->geometry()).toImage()).isEmpty());
+}
+
+// The rows of a list: a row's caption wider than the room the row leaves
+// for text is cut, a faint one is found, a row switched off is not
+// measured.
+TEST(CaptionFitChecks, ListRowsMustFitAndStandOut)
+{
+    QListWidget list;
+    list.setStyleSheet(QStringLiteral("QListWidget { background: #FFFFFF; color: #111111; border: none; }"));
+    list.resize(120, 100);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.addItem(QStringLiteral("Watercolor"));
+    list.addItem(QStringLiteral("Impasto brushstrokes and more"));
+    list.show();
+    QStringList found = fitcheck::CheckTree(&list, list.grab().toImage());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].contains(QStringLiteral("Impasto"))) << found[0].toStdString();
+    list.item(1)->setText(QStringLiteral("Cartoon"));
+    list.item(0)->setForeground(QColor(0xDD, 0xDD, 0xDD));
+    found = fitcheck::CheckTree(&list, list.grab().toImage());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].contains(QStringLiteral("contrast"))) << found[0].toStdString();
+    list.item(0)->setFlags(list.item(0)->flags() & ~Qt::ItemIsEnabled);
+    EXPECT_TRUE(fitcheck::CheckTree(&list, list.grab().toImage()).isEmpty());
+}
+
+// A menu's entries, the one under the mouse too, must stand out from
+// their rows.
+TEST(CaptionFitChecks, MenuEntriesStandOutFromTheirRows)
+{
+    QMenu menu;
+    menu.setStyleSheet(QStringLiteral("QMenu { background: #1F2937; color: #E5E7EB; }"
+                                      "QMenu::item:selected { background: #61B9D2; color: #FFFFFF; }"));
+    menu.addAction(QStringLiteral("Cut"));
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(fitcheck::CheckTree(&menu, menu.grab().toImage()).isEmpty());
+    menu.setActiveAction(menu.actions().value(0));
+    const QStringList found = fitcheck::CheckTree(&menu, menu.grab().toImage());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].contains(QStringLiteral("\"Cut\""))) << found[0].toStdString();
+    menu.close();
+}
+
+// "&Green:" of a label with a buddy shows as "Green:".
+TEST(CaptionFitChecks, ALabelWithABuddyShowsItsMnemonicAsAnUnderline)
+{
+    QWidget top;
+    auto* label = new QLabel(QStringLiteral("&Green:"), &top);
+    auto* field = new QLineEdit(&top);
+    label->setFont(pq::InterfaceFont(13));
+    const double shown = QFontMetricsF(label->font()).horizontalAdvance(QStringLiteral("Green:"));
+    label->resize(int(std::ceil(shown)), 20);
+    EXPECT_FALSE(fitcheck::FitOf(label).fits) << "without a buddy the & shows";
+    label->setBuddy(field);
+    EXPECT_TRUE(fitcheck::FitOf(label).fits);
+    EXPECT_EQ(fitcheck::FitOf(label).text, QStringLiteral("Green:"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The history gallery in the window: tiles from history saves, names and
 // badges, the strip's flow, set as source or result, drags, adding files
 // and the magnifier.
+#include "app/interface_zoom.h"
 #include "app/main_window.h"
 #include "engine/runtime/effect_runtime.h"
 #include "gfx/codec.h"
@@ -249,6 +250,23 @@ TEST_F(Gallery, MagnifierFollowsTheMouseAndStepsAsideForTheMenu)
     gallery().contextMenu()->cursorPos = [] { return QPoint(-500, -500); };
     gallery().contextMenu()->checkMouse();
     EXPECT_FALSE(gallery().contextMenu()->isVisible());
+}
+
+// A tile added at an interface size is built at it, its picture box too,
+// and both follow the next change of size.
+TEST_F(Gallery, ATileAddedAtAnInterfaceSizeIsDrawnAtIt)
+{
+    window->zoom().apply(0.5f, false);
+    gallery().addTile(MakeSolid(300, 300, Premul(250, 20, 20)), false, QString());
+    pq::GalleryTile* tile = gallery().tile(0);
+    ASSERT_NE(tile, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(tile->size(), QSize(53, 53));
+    EXPECT_EQ(tile->tileRect(), QRect(1, 1, 51, 51));
+    EXPECT_EQ(strip().tileRow->width(), 53);
+    window->zoom().apply(1.0f, false);
+    EXPECT_EQ(tile->size(), QSize(pq::GalleryTile::kRowWidth, pq::GalleryTile::kRowHeight));
+    EXPECT_EQ(tile->tileRect(), QRect(2, 2, pq::GalleryTile::kSide, pq::GalleryTile::kSide));
 }
 
 TEST_F(Gallery, TheStripShowsThroughTheRoundCornersAndAfterTheLastTile)

@@ -4,6 +4,7 @@
 #include "app/script_editor/script_editor.h"
 #include "app/script_editor/script_reference_panel.h"
 #include "scripting/script_text.h"
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/widgets/neon_cube.h"
 
@@ -17,6 +18,7 @@
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
+#include "caption_fit_checks.h"
 #include "event_loop.h"
 
 using namespace pq;
@@ -300,6 +302,46 @@ TEST_F(Editor, TheScriptListFollowsTheTheme)
     EXPECT_GT(meanGrey(ThemeMode::Light), 180);
     gThemeMode = saved;
     editor->applyEditorTheme();
+}
+
+// Each status reads at 4.5:1 on the editor's ground in both themes, also
+// one set before the theme changed.
+TEST_F(Editor, TheStatusReadsOnBothGroundsAndFollowsTheTheme)
+{
+    const ThemeMode saved = gThemeMode;
+    const auto ratio = [&](ThemeMode mode) {
+        gThemeMode = mode;
+        editor->applyEditorTheme();
+        const QColor ground = mode == ThemeMode::Light ? QColor(0xF4, 0xF6, 0xFA) : QColor(0x11, 0x18, 0x27);
+        return fitcheck::ContrastRatio(editor->statusLabel()->palette().color(QPalette::WindowText), ground);
+    };
+    const auto readsInBoth = [&](const char* status) {
+        SCOPED_TRACE(status);
+        EXPECT_GE(ratio(ThemeMode::Dark), fitcheck::kLeastContrast);
+        EXPECT_GE(ratio(ThemeMode::Light), fitcheck::kLeastContrast);
+    };
+    setScript(QStringLiteral("NO SUCH COMMAND"));
+    editor->run();
+    ASSERT_EQ(editor->statusLabel()->text(), QStringLiteral("Parse errors found"));
+    readsInBoth("error");
+    pick(1);
+    readsInBoth("loaded");
+    editor->run();
+    editor->finishRun(QString());
+    readsInBoth("success");
+    gThemeMode = saved;
+    editor->applyEditorTheme();
+}
+
+// The mini panel is laid out in interface units like the rest.
+TEST_F(Editor, TheMiniPanelFollowsTheInterfaceSize)
+{
+    SetInterfaceScale(1.5);
+    editor->run();
+    ASSERT_TRUE(editor->miniMode());
+    EXPECT_EQ(editor->size(), QSize(516, 204));
+    editor->finishRun(QString());
+    SetInterfaceScale(1.0);
 }
 
 TEST_F(Editor, PickingTheShownScriptAgainReloadsItsText)

@@ -3,6 +3,8 @@
 // colour choice.
 #include "app/editing_tools.h"
 #include "app/main_window.h"
+#include "ui/dictionary.h"
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/widgets/color_panel.h"
 #include "workspace/document_actions.h"
@@ -242,6 +244,25 @@ TEST_F(BrushButtons, LoadAndResetShareOneFontOnceShown)
     reset->show();
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(QFontInfo(load->font()).pointSizeF(), QFontInfo(reset->font()).pointSizeF());
+}
+
+// The start and a language change fit "Select LUT..." while its box is
+// hidden, before the button has its width; shown, it takes its whole font
+// back.
+TEST_F(BrushButtons, SelectLUTTakesItsFontBackOnceShown)
+{
+    ASSERT_TRUE(window->documentActions().showAsNewDocument(testimg::MakeNoise(120, 80, 3), 100));
+    auto* select = window->findChild<QPushButton*>(QStringLiteral("selectLUTButton"));
+    ASSERT_NE(select, nullptr);
+    const int whole = pq::Units(13); // the panel's buttons' font
+    select->setText(QStringLiteral("Choisir une LUT..."));
+    ASSERT_FALSE(select->isVisible());
+    pq::AutoFitControlText(select);
+    ASSERT_LT(QFontInfo(select->font()).pixelSize(), whole) << "the hidden button is narrow";
+    window->effectPanel().selectEffect(404);
+    QApplication::processEvents();
+    ASSERT_TRUE(select->isVisible());
+    EXPECT_EQ(QFontInfo(select->font()).pixelSize(), whole);
 }
 
 } // namespace

@@ -82,6 +82,8 @@ TEST(ThemeColors, TextColorsMapByLuminance)
     EXPECT_EQ(pq::MapThemeTextColor(0xFF566275, true), 0xFF566275u) << "already light";
     EXPECT_EQ(pq::MapThemeTextColor(0xFFFFFFFF, true), 0xFF2A3744u);
     EXPECT_EQ(pq::MapThemeTextColor(0xFFE04040, true), 0xFFE04040u) << "coloured";
+    EXPECT_EQ(pq::MapThemeTextColor(0xFFFCA5A5, true), 0xFFB91C1Cu) << "a pale red has a darker partner";
+    EXPECT_EQ(pq::MapThemeTextColor(0xFFB91C1C, false), 0xFFFCA5A5u);
     EXPECT_EQ(pq::MapThemeTextColor(0xFF808080, true), 0xFF808080u) << "luminance 128";
     EXPECT_EQ(pq::MapThemeTextColor(0x00D5D5D5, true), 0x00D5D5D5u) << "fully transparent";
     EXPECT_EQ(pq::MapThemeTextColor(0xFF2A3744, true), 0xFF2A3744u);
@@ -140,6 +142,23 @@ TEST(ThemeWalk, StyleSheetColorsMapByProperty)
               QStringLiteral("background: #ffffff; border-radius: 4px;"));
     EXPECT_EQ(pq::MapStyleSheetColors(QStringLiteral("color: #FF4040; background: red;"), true),
               QStringLiteral("color: #FF4040; background: red;"));
+}
+
+// Text on a fill both modes keep (the accent under a selected row) keeps
+// the colour it was designed to read on; text on a mapped or translucent
+// fill follows the mode.
+TEST(ThemeWalk, TextOnAFillBothModesShareKeepsItsColor)
+{
+    const QString selected = QStringLiteral("QListWidget::item:selected { background: #2563EB; color: #FFFFFF; }");
+    EXPECT_EQ(pq::MapStyleSheetColors(selected, true), selected);
+    EXPECT_EQ(pq::MapStyleSheetColors(selected, false), selected);
+    EXPECT_EQ(pq::MapStyleSheetColors(QStringLiteral("QAbstractItemView { background: #1F2937; color: #E5E7EB;"
+                                                     " selection-background-color: #2563EB; selection-color: #FFFFFF; }"),
+                                      true),
+              QStringLiteral("QAbstractItemView { background: #ffffff; color: #2a3744;"
+                             " selection-background-color: #2563EB; selection-color: #FFFFFF; }"));
+    EXPECT_EQ(pq::MapStyleSheetColors(QStringLiteral("background: rgba(37, 99, 235, 128); color: #FFFFFF;"), true),
+              QStringLiteral("background: rgba(37, 99, 235, 128); color: #2a3744;"));
 }
 
 TEST(ThemeWalk, DarkLightDarkRestoresEveryDesignedColor)

@@ -39,6 +39,11 @@ constexpr std::array<ColorPair, 14> kColorPairs{{
     {0xAAAAAA, 0x94A3B8},
 }};
 
+// Coloured texts whose dark-theme shade is too pale for the light grounds.
+constexpr std::array<ColorPair, 1> kTextColorPairs{{
+    {0xFCA5A5, 0xB91C1C}, // a notice in red
+}};
+
 // The old theme file holds one word.
 constexpr qint64 kMaxLegacyThemeFileBytes = 4096;
 
@@ -87,6 +92,9 @@ QRgb MapThemeColor(QRgb color, bool toLight)
 QRgb MapThemeTextColor(QRgb color, bool toLight)
 {
     const QRgb c = RgbOf(color);
+    for (const ColorPair& pair : kTextColorPairs)
+        if ((toLight ? pair.dark : pair.light) == c)
+            return WithAlpha(color, toLight ? pair.light : pair.dark);
     if (!toLight) {
         if (c == kStrongTextLight)
             return WithAlpha(color, kStrongTextDark);

@@ -35,6 +35,7 @@ const UiPalette& DarkPalette()
         QColor(0xFF, 0xFF, 0xFF), // handleBorder
         QColor(0xE6, 0xF6, 0xFB), // handleHover
         QColor(0, 0, 0, 0),       // buttonBorder
+        QColor(0x61, 0xB9, 0xD2), // link: the accent
     };
     return kPalette;
 }
@@ -72,6 +73,9 @@ const UiPalette& LightPalette()
         QColor(0x94, 0xA3, 0xB8), // handleBorder
         QColor(0xE6, 0xF6, 0xFB), // handleHover
         QColor(0xD7, 0xDF, 0xEA), // buttonBorder
+        // The accent gave 2.5:1 on the light panel; a darker teal of the
+        // same hue reads at 4.8:1.
+        QColor(0x1A, 0x6E, 0x8A), // link
     };
     return kPalette;
 }
@@ -132,7 +136,7 @@ QFrame[role="familyPlate"] { background: @plate; border-radius: 15px; }
 #toolsHeading, #filtersHeading, #parametersHeading { color: @secondary; letter-spacing: 1px; }
 #zoomLabel { color: @text; }
 #debugLabel { color: @text; }
-#browseLink { color: @accent; }
+#browseLink { color: @link; }
 #browseLink:hover { color: @strong; }
 
 QLabel[role="paramCaption"] { color: @text; }
@@ -185,26 +189,26 @@ QDialog { background: @raised; color: @text; }
 QDialog QLabel { color: @text; background: transparent; }
 QDialog QLabel:disabled { color: @muted; }
 QMessageBox QPushButton { min-width: 72px; }
-QDialog QAbstractItemView { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; selection-background-color: @accent; selection-color: @strong; alternate-background-color: @raised; outline: none; }
+QDialog QAbstractItemView { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; selection-background-color: @accentFill; selection-color: #FFFFFF; alternate-background-color: @raised; outline: none; }
 QDialog QAbstractItemView:disabled { color: @muted; }
 QDialog QListWidget::item { height: 28px; padding-left: 6px; }
 QDialog QListWidget::item:hover { color: @strong; background: @buttonHover; }
-QDialog QListWidget::item:selected { color: @strong; background: @accent; }
+QDialog QListWidget::item:selected { color: #FFFFFF; background: @accentFill; }
 QDialog QHeaderView { background: @panel; border: none; }
 QDialog QHeaderView::section { background: @plate; color: @text; border: none; border-right: 1px solid @border; padding: 4px 6px; }
-QDialog QLineEdit, QDialog QAbstractSpinBox, QDialog QTextEdit, QDialog QPlainTextEdit { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; padding: 3px 6px; selection-background-color: @accent; selection-color: @strong; }
+QDialog QLineEdit, QDialog QAbstractSpinBox, QDialog QTextEdit, QDialog QPlainTextEdit { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; padding: 3px 6px; selection-background-color: @accentFill; selection-color: #FFFFFF; }
 QDialog QLineEdit:focus { border-color: @accent; }
 QDialog QLineEdit:disabled, QDialog QComboBox:disabled { color: @muted; }
 QDialog QComboBox { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; padding: 3px 8px; }
 QDialog QComboBox:hover { border-color: @accent; }
-QDialog QComboBox QAbstractItemView { background: @raised; color: @text; border: 1px solid @border; border-radius: 0px; selection-background-color: @accent; selection-color: @strong; }
+QDialog QComboBox QAbstractItemView { background: @raised; color: @text; border: 1px solid @border; border-radius: 0px; selection-background-color: @accentFill; selection-color: #FFFFFF; }
 QDialog QToolButton { background: transparent; color: @text; border: 1px solid transparent; border-radius: 6px; padding: 2px; }
 QDialog QToolButton:hover { background: @buttonHover; border-color: @border; }
 QDialog QToolButton:checked, QDialog QToolButton:pressed { background: @buttonPressed; }
 QDialog QCheckBox, QDialog QRadioButton { color: @text; }
 QMenu { background: @raised; color: @text; border: 1px solid @border; padding: 4px; }
 QMenu::item { padding: 4px 16px; }
-QMenu::item:selected { background: @accent; color: @strong; }
+QMenu::item:selected { background: @accentFill; color: #FFFFFF; }
 QMenu::item:disabled { color: @muted; }
 QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
 )");
@@ -215,12 +219,13 @@ QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
                            QStringLiteral("@accentFill"), QStringLiteral("@fillHover"), QStringLiteral("@fillPressed"),
                            QStringLiteral("@accent"), QStringLiteral("@danger"), QStringLiteral("@buttonHover"),
                            QStringLiteral("@buttonPressed"), QStringLiteral("@buttonBorder"), QStringLiteral("@ghostHover"),
-                           QStringLiteral("@handleBorder"), QStringLiteral("@handleHover"), QStringLiteral("@handle")};
+                           QStringLiteral("@handleBorder"), QStringLiteral("@handleHover"), QStringLiteral("@handle"),
+                           QStringLiteral("@link")};
     const QList<QColor> values{p.frame, p.panel, p.raised, p.plate, p.card, p.line, p.border, p.muted,
                                p.text, p.textSecondary, p.textStrong, p.accentStrong, p.accentFill,
                                p.accentFillHover, p.accentFillPressed, p.accent, p.danger,
                                p.buttonHover, p.buttonPressed, p.buttonBorder, p.ghostHover, p.handleBorder, p.handleHover,
-                               p.handle};
+                               p.handle, p.link};
     // Longer keys first so that "@accentStrong" and "@accentFill" are not
     // taken for "@accent"
     // nor "@handleBorder" for "@handle".

@@ -36,6 +36,7 @@ struct UiPalette {
     QColor handleBorder;  // their outline
     QColor handleHover;   // a slider handle under the mouse
     QColor buttonBorder;  // outline of plate buttons
+    QColor link;          // text that opens something, on the panel
 };
 
 // The designed colours: every control is built with these.

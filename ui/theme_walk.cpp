@@ -114,10 +114,31 @@ QString MapColorTokens(const QString& value, bool text, bool toLight)
     return out;
 }
 
+// A block's fill of one opaque colour that both modes share (the accent
+// blue under a selected row): the text on it keeps its designed colour,
+// which was chosen to read on that fill.
+bool FillKept(const QStringList& pieces, bool selection, bool toLight)
+{
+    for (const QString& piece : pieces) {
+        const qsizetype colon = piece.indexOf(QLatin1Char(':'));
+        const QString property = piece.left(colon).trimmed().toLower();
+        const bool fill = selection ? property == QLatin1String("selection-background-color")
+                                    : property == QLatin1String("background")
+                                          || property == QLatin1String("background-color");
+        if (colon < 0 || !fill)
+            continue;
+        const std::optional<QRgb> color = ParseCssColor(piece.mid(colon + 1));
+        return color && qAlpha(*color) == 255 && MapThemeColor(*color, toLight) == *color;
+    }
+    return false;
+}
+
 QString MapDeclarations(const QString& declarations, bool toLight)
 {
     QString out;
     const QStringList pieces = declarations.split(QLatin1Char(';'));
+    const bool textKept = FillKept(pieces, false, toLight);
+    const bool selectionKept = FillKept(pieces, true, toLight);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces[i];
         const qsizetype colon = piece.indexOf(QLatin1Char(':'));
@@ -125,8 +146,12 @@ QString MapDeclarations(const QString& declarations, bool toLight)
             out += piece;
         } else {
             const QString property = piece.left(colon).trimmed().toLower();
-            const bool text = property == QLatin1String("color") || property == QLatin1String("selection-color");
-            out += piece.left(colon + 1) + MapColorTokens(piece.mid(colon + 1), text, toLight);
+            const bool isText = property == QLatin1String("color");
+            const bool isSelection = property == QLatin1String("selection-color");
+            if ((isText && textKept) || (isSelection && selectionKept))
+                out += piece;
+            else
+                out += piece.left(colon + 1) + MapColorTokens(piece.mid(colon + 1), isText || isSelection, toLight);
         }
         if (i + 1 < pieces.size())
             out += QLatin1Char(';');

@@ -106,13 +106,13 @@ void EffectPanel::build()
     lutBox_ = Card("lutBox", this);
     auto* luts = new QVBoxLayout(lutBox_);
     luts->setContentsMargins(14, 12, 14, 12);
-    auto* selectLUT = new QPushButton(Translate(QStringLiteral("Select LUT...")), lutBox_);
-    selectLUT->setObjectName(QStringLiteral("selectLUTButton"));
-    luts->addWidget(selectLUT);
+    selectLUTButton_ = new QPushButton(Translate(QStringLiteral("Select LUT...")), lutBox_);
+    selectLUTButton_->setObjectName(QStringLiteral("selectLUTButton"));
+    luts->addWidget(selectLUTButton_);
     column->addWidget(lutBox_);
     lutBox_->hide();
 
-    for (QPushButton* b : {loadBrushesButton_, resetBrushesButton_, selectLUT}) {
+    for (QPushButton* b : {loadBrushesButton_, resetBrushesButton_, selectLUTButton_}) {
         b->setFixedHeight(34);
         b->setFont(InterfaceFont(13, QFont::Medium));
         b->setCursor(Qt::PointingHandCursor);
@@ -121,6 +121,7 @@ void EffectPanel::build()
     // width yet; the two are fitted again once laid out.
     loadBrushesButton_->installEventFilter(this);
     resetBrushesButton_->installEventFilter(this);
+    selectLUTButton_->installEventFilter(this);
     column->addStretch(1);
 
     const auto guarded = [this](const char* context, void (EffectPanel::*handler)()) {
@@ -140,7 +141,7 @@ void EffectPanel::build()
             guarded("loadCustomBrushes", &EffectPanel::loadCustomBrushes));
     connect(resetBrushesButton_, &QPushButton::clicked, this,
             guarded("resetCustomBrushes", &EffectPanel::resetCustomBrushes));
-    connect(selectLUT, &QPushButton::clicked, this, &EffectPanel::lutChooserRequested);
+    connect(selectLUTButton_, &QPushButton::clicked, this, &EffectPanel::lutChooserRequested);
     for (int k = 1; k <= 5; ++k)
         connect(sliders_[size_t(k - 1)], &QSlider::valueChanged, this,
                 [this, k] { GuardedCall("sliderMoved", [&] { sliderMoved(k); }); });
@@ -381,6 +382,8 @@ bool EffectPanel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         if (watched == loadBrushesButton_ || watched == resetBrushesButton_)
             fitBrushButtons();
+        else if (watched == selectLUTButton_)
+            AutoFitControlText(selectLUTButton_);
         break;
     default: break;
     }

@@ -139,6 +139,7 @@ private:
     QPushButton* loadBrushesButton_ = nullptr;
     QPushButton* resetBrushesButton_ = nullptr;
     QFrame* lutBox_ = nullptr;
+    QPushButton* selectLUTButton_ = nullptr;
 
     ContourColorWindow* contourWindow_ = nullptr;
     QWidget* contourHost_ = nullptr;

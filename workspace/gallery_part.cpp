@@ -1,6 +1,8 @@
 #include "workspace/gallery_part.h"
 
 #include "gfx/codec.h"
+#include "platform/numeric.h"
+#include "ui/interface_scale.h"
 #include "ui/translate.h"
 #include "ui/widgets/icon_button.h"
 #include "workspace/canvas_area.h"
@@ -72,6 +74,8 @@ void GalleryPart::addTile(const gfx::Image& image, bool isSource, const QString&
     connect(tile, &GalleryTile::left, this, &GalleryPart::tileLeft);
     connect(tile, &GalleryTile::rightPressed, this, &GalleryPart::tileRightPressed);
     connect(tile, &GalleryTile::leftPressed, this, &GalleryPart::tileLeftPressed);
+    // Built in design units; brought to the strip's interface size.
+    ScaleWidgetTree(tile, WidgetScale(strip->tileRow));
     if (auto* row = qobject_cast<QBoxLayout*>(strip->tileRow->layout()))
         row->insertWidget(0, tile);
     tile->show();
@@ -112,7 +116,7 @@ void GalleryPart::syncWithStore()
         if (!tiles_[size_t(i)]->hasThumbnail())
             tiles_[size_t(i)]->setThumbnail(store.thumbnail(i));
     QWidget* row = canvas_.galleryStrip()->tileRow;
-    row->resize(int(tiles_.size()) * GalleryTile::kRowWidth, row->height());
+    row->resize(platform::Round(int(tiles_.size()) * GalleryTile::kRowWidth * WidgetScale(row)), row->height());
 }
 
 void GalleryPart::pruneDeletedTiles()

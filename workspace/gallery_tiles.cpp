@@ -1,6 +1,8 @@
 #include "workspace/gallery_tiles.h"
 
+#include "platform/numeric.h"
 #include "platform/tick.h"
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/translate.h"
@@ -50,14 +52,22 @@ void GalleryTile::setThumbnail(const QImage& thumbnail)
     update();
 }
 
+QRect GalleryTile::tileRect() const
+{
+    const double scale = WidgetScale(this);
+    const int margin = platform::Round(2 * scale);
+    return QRect(margin, margin, width() - 2 * margin, height() - 2 * margin);
+}
+
 void GalleryTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double scale = WidgetScale(this);
     const QRectF box(tileRect());
     QPainterPath clip;
-    clip.addRoundedRect(box, 15, 15);
+    clip.addRoundedRect(box, 15 * scale, 15 * scale);
     p.setClipPath(clip);
     p.fillRect(box, ThemedColor(QColor::fromRgba(0xFF111827)));
     if (!thumbnail_.isNull()) {
@@ -71,9 +81,10 @@ void GalleryTile::paintEvent(QPaintEvent*)
     }
     p.setClipping(false);
     if (isSource_) {
-        p.setPen(QPen(Qt::white, 1.0));
+        p.setPen(QPen(Qt::white, std::max(1.0, scale)));
         p.setBrush(QColor::fromRgba(0xFF87CEFA));
-        p.drawEllipse(QRectF(box.x() + box.width() / 2.0 - 5.0, box.y() + 2.0, 10.0, 10.0));
+        p.drawEllipse(QRectF(box.x() + box.width() / 2.0 - 5.0 * scale, box.y() + 2.0 * scale, 10.0 * scale,
+                             10.0 * scale));
     }
 }
 
@@ -179,9 +190,10 @@ void GalleryContextMenu::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const double radius = 15 * WidgetScale(this);
     p.setPen(QPen(ThemedColor(QColor::fromRgba(0xFF374151)), 1.0));
     p.setBrush(ThemedColor(QColor::fromRgba(0xFF1F2937)));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 bool GalleryContextMenu::eventFilter(QObject* watched, QEvent* event)

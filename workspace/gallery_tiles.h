@@ -13,8 +13,8 @@ class QLabel;
 
 namespace pq {
 
-// One gallery tile: a 102 x 102 rounded picture inside 2-pixel
-// margins (106 wide in the row), with a light-blue badge on source tiles.
+// One gallery tile: a 102 x 102 rounded picture inside 2-unit margins
+// (106 wide in the row), with a light-blue badge on source tiles.
 // Reports hover, presses and drags; the gallery part decides.
 class GalleryTile : public QWidget {
     Q_OBJECT
@@ -28,8 +28,9 @@ public:
     void setThumbnail(const QImage& thumbnail);
     bool hasThumbnail() const { return !thumbnail_.isNull(); }
     bool isSource() const { return isSource_; }
-    // The picture's rectangle inside the margins.
-    QRect tileRect() const { return QRect(2, 2, kSide, kSide); }
+    // The picture's rectangle inside the margins, at the tile's interface
+    // scale.
+    QRect tileRect() const;
 
 signals:
     void entered(GalleryTile* tile);

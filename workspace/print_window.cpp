@@ -118,6 +118,8 @@ PrintWindow::PrintWindow(Document& document, const UserDialogs& dialogs, QWidget
         "QComboBox, QSpinBox { background: #1F2937; color: #E5E7EB; border: 1px solid #374151;"
         " border-radius: 6px; padding: 2px 6px; }"
         "QComboBox:disabled, QSpinBox:disabled { color: #9CA3AF; }"
+        "QComboBox QAbstractItemView { background: #1F2937; color: #E5E7EB; border: 1px solid #374151;"
+        " selection-background-color: #2563EB; selection-color: #FFFFFF; outline: none; }"
         "QPushButton { background: #374151; color: #F3F4F6; border: none; border-radius: 8px; }")
                   + SpinBoxArrowsStyle());
     SetAccentFill(printButton, 8);

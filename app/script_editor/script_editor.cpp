@@ -5,6 +5,7 @@
 #include "app/script_editor/script_reference_panel.h"
 #include "scripting/script_example.h"
 #include "scripting/script_parser.h"
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/translate.h"
@@ -30,8 +31,20 @@
 namespace pq {
 namespace {
 
-constexpr QRgb kStatusGrey = 0xFFAAAAAA;
-constexpr QRgb kStatusError = 0xFFFF6666;
+// The status line's colours on the editor's dark and light grounds, each
+// at 4.5:1 or more.
+QString StatusColor(ScriptEditor::StatusTone tone, bool light)
+{
+    switch (tone) {
+    case ScriptEditor::StatusTone::Error:
+        return light ? QStringLiteral("#B91C1C") : QStringLiteral("#FF6666");
+    case ScriptEditor::StatusTone::Success:
+        return light ? QStringLiteral("#1E2A38") : QStringLiteral("#66FF66");
+    case ScriptEditor::StatusTone::Quiet:
+        break;
+    }
+    return light ? QStringLiteral("#566275") : QStringLiteral("#AAAAAA");
+}
 
 QPushButton* MakeButton(const QString& name, const QString& caption, const char* role, QWidget* parent)
 {
@@ -275,11 +288,18 @@ QPushButton* ScriptEditor::button(const QString& name) const
     return findChild<QPushButton*>(name);
 }
 
-void ScriptEditor::setStatus(const QString& text, QRgb color)
+void ScriptEditor::setStatus(const QString& text, StatusTone tone)
 {
+    statusTone_ = tone;
     status_->setText(text);
-    status_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(color).name()));
+    colorStatus();
     miniStatus_->setText(text);
+}
+
+void ScriptEditor::colorStatus()
+{
+    status_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(StatusColor(statusTone_, gThemeMode == ThemeMode::Light)));
 }
 
 void ScriptEditor::setIdleControls()
@@ -303,14 +323,14 @@ void ScriptEditor::run()
         return;
     const QString text = memo_->toPlainText();
     if (text.isEmpty()) {
-        setStatus(Translate(QStringLiteral("Script is empty")), kStatusGrey);
+        setStatus(Translate(QStringLiteral("Script is empty")), StatusTone::Quiet);
         return;
     }
     // Only the errors are kept: the run parses the text anew, and a long
     // script's commands are not held twice meanwhile.
     const QStringList errors = ParseScriptText(text).errors;
     if (!errors.isEmpty()) {
-        setStatus(Translate(QStringLiteral("Parse errors found")), kStatusError);
+        setStatus(Translate(QStringLiteral("Parse errors found")), StatusTone::Error);
         QString message = Translate(QStringLiteral("Script errors:")) + QStringLiteral("\n\n") +
                           errors.mid(0, 5).join(u'\n');
         if (errors.size() > 5)
@@ -324,7 +344,7 @@ void ScriptEditor::run()
     stopCubeAnimation();
     setIdleControls();
     progress_->setValue(0);
-    setStatus(Translate(QStringLiteral("Running...")), kStatusGrey);
+    setStatus(Translate(QStringLiteral("Running...")), StatusTone::Quiet);
     enterMiniMode();
     if (runScript)
         runScript(text);
@@ -342,7 +362,7 @@ void ScriptEditor::updateProgress(int step, int total, const QString& stepName)
 {
     if (total > 0)
         progress_->setValue(int(double(step) / total * 100.0));
-    setStatus(QStringLiteral("%1/%2: %3").arg(step).arg(total).arg(stepName), kStatusGrey);
+    setStatus(QStringLiteral("%1/%2: %3").arg(step).arg(total).arg(stepName), StatusTone::Quiet);
     miniProgress_->setValue(progress_->value());
 }
 
@@ -353,10 +373,9 @@ void ScriptEditor::finishRun(const QString& error)
     startCubeAnimation();
     setIdleControls();
     if (!error.isEmpty())
-        setStatus(Translate(error), kStatusError);
+        setStatus(Translate(error), StatusTone::Error);
     else
-        setStatus(Translate(QStringLiteral("Script completed successfully")),
-                  gThemeMode == ThemeMode::Light ? 0xFF1E2A38 : 0xFF66FF66);
+        setStatus(Translate(QStringLiteral("Script completed successfully")), StatusTone::Success);
     if (recentreImage)
         recentreImage();
 }
@@ -370,7 +389,7 @@ void ScriptEditor::enterMiniMode()
     miniProgress_->setValue(progress_->value());
     miniStatus_->setText(status_->text());
     static_cast<QStackedLayout*>(layout())->setCurrentIndex(1);
-    setFixedSize(344, 136);
+    setFixedSize(Units(344), Units(136));
 }
 
 void ScriptEditor::leaveMiniMode()
@@ -418,16 +437,19 @@ void ScriptEditor::applyEditorTheme()
     miniPanel_->setStyleSheet(
         QStringLiteral("QFrame#MiniPanel { background: %1; border-radius: 8px; }").arg(light ? "#E8ECF2" : "#1F2937"));
     miniStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#1E2A38" : "#FFFFFF"));
+    colorStatus();
     for (QLabel* caption : groupCaptions_)
         caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#566275" : "#8A94A6"));
     // The window's style sheet dresses combo boxes in dialogs only.
-    scriptList_->setStyleSheet(
+    const QString comboSheet =
         QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                        " padding: 3px 8px; }"
                        "QComboBox:hover { border-color: #2F80ED; }"
                        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
-                       " selection-background-color: #2F80ED; selection-color: #FFFFFF; }")
-            .arg(light ? "#FFFFFF" : "#1F2937", light ? "#1E2A38" : "#E5E7EB", light ? "#B9C4D2" : "#374151"));
+                       " selection-background-color: #2563EB; selection-color: #FFFFFF; }")
+            .arg(light ? "#FFFFFF" : "#1F2937", light ? "#1E2A38" : "#E5E7EB", light ? "#B9C4D2" : "#374151");
+    scriptList_->setStyleSheet(comboSheet);
+    blendModes_->setStyleSheet(comboSheet);
     reference_->applyTheme();
 }
 

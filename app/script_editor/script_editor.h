@@ -79,6 +79,9 @@ public:
     void leaveMiniMode();
     void toggleReference();
 
+    // How the status line reads: quiet grey, an error, or success.
+    enum class StatusTone { Quiet, Error, Success };
+
     // ---- State ----
     bool isRunning() const { return running_; }
     bool miniMode() const { return miniMode_; }
@@ -112,7 +115,8 @@ private:
                          std::function<void()> action);
     void showBlendModes(QPushButton* anchor);
     void refreshScriptList();
-    void setStatus(const QString& text, QRgb color);
+    void setStatus(const QString& text, StatusTone tone);
+    void colorStatus();
     void setIdleControls();
     // The memo's text from now on counts as unedited.
     void markUnedited();
@@ -138,6 +142,7 @@ private:
     QString currentFilePath_;
     QString uneditedText_;
     int shownScript_ = -1; // the list's entry the memo was loaded from
+    StatusTone statusTone_ = StatusTone::Quiet;
     bool running_ = false;
     bool miniMode_ = false;
     QSize savedSize_;

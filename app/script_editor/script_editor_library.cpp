@@ -20,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace pq {
-namespace {
-
-constexpr QRgb kStatusGrey = 0xFFAAAAAA;
-constexpr QRgb kStatusError = 0xFFFF6666;
-
-} // namespace
-
 QWidget* ScriptEditor::buildPalette()
 {
     auto* panel = new QWidget(background_);
@@ -206,7 +199,7 @@ void ScriptEditor::loadScript(int index)
     shownScript_ = index;
     showLoaded();
     currentFilePath_.clear();
-    setStatus(Translate(QStringLiteral("Loaded:")) + u' ' + entry.name, kStatusGrey);
+    setStatus(Translate(QStringLiteral("Loaded:")) + u' ' + entry.name, StatusTone::Quiet);
 }
 
 void ScriptEditor::importScripts()
@@ -221,12 +214,12 @@ void ScriptEditor::importScripts()
     scripts_.insert(scripts_.end(), added.begin(), added.end());
     refreshScriptList();
     if (added.empty()) {
-        setStatus(Translate(QStringLiteral("No scripts found")), kStatusError);
+        setStatus(Translate(QStringLiteral("No scripts found")), StatusTone::Error);
         return;
     }
     loadScript(first);
     setStatus(Translate(QStringLiteral("Imported %d script(s)")).replace(QStringLiteral("%d"), QString::number(added.size())),
-              kStatusGrey);
+              StatusTone::Quiet);
 }
 
 void ScriptEditor::saveAs()
@@ -256,7 +249,7 @@ void ScriptEditor::resetToDefaultScript()
     if (running_)
         return;
     currentFilePath_.clear();
-    setStatus(QString(), kStatusGrey);
+    setStatus(QString(), StatusTone::Quiet);
     memo_->setPlainText(ExampleScriptLines().join(u'\n'));
     memo_->moveCursor(QTextCursor::End);
     markUnedited();
