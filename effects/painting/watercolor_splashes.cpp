@@ -32,9 +32,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 namespace pq {
@@ -115,16 +113,6 @@ public:
             crew_ = &crew;
             guard_ = &guard;
             pace_ = &pace;
-            // However the run ends, no stamp is left with the crew.
-            const struct Drop {
-                SplashPainter& painter;
-                ~Drop()
-                {
-                    painter.pendingTasks_.reset();
-                    painter.pendingLay_.reset();
-                    painter.pending_ = false;
-                }
-            } drop{*this};
             for (int k = 0; k <= s_.levels; ++k) {
                 CheckCancellation();
                 target_ = {src_.row(0), src_.stride() / qsizetype(sizeof(gfx::Pixel)), dest_.row(0),
@@ -179,7 +167,7 @@ private:
     // A scattered step always draws the same numbers; only what it makes of
     // them reads the canvas.
     StepKind advance(const LevelValues& lv, bool grid, int count, platform::Random& rng, Cursor& cursor, int& x,
-                     int& y)
+                     int& y) const
     {
         if (grid) {
             while (cursor.y < h_) {
@@ -203,8 +191,6 @@ private:
         for (int c = 0; c < s_.candidates; ++c) {
             const int cx = rng.random(w_);
             const int cy = rng.random(h_);
-            if (pending_ && pendingRect_.contains(cx, cy))
-                completeLay();
             const int err = PixelError(src_.row(cy)[cx], dest_.row(cy)[cx]);
             if (err > bestErr) {
                 bestErr = err;
@@ -270,11 +256,6 @@ private:
         platform::Random planRng = rng_;
         Cursor planCursor = cursor;
         std::deque<Step> steps;
-        steps_ = &steps;
-        const struct Forget {
-            SplashPainter& painter;
-            ~Forget() { painter.steps_ = nullptr; }
-        } forget{*this};
         bool ended = false;
         int placesAhead = 0, tasksAhead = 0;
         int reach = 1, sinceStop = 0;
@@ -302,7 +283,6 @@ private:
             }
             Step& step = steps.front();
             if (step.kind == StepKind::Done) {
-                completeLay();
                 rng_ = step.after;
                 return;
             }
@@ -320,7 +300,7 @@ private:
             } else {
                 CheckCancellation();
                 ++sinceStop;
-                early = settle(lv, measured, alone, step);
+                early = settle(lv, measured, alone, step, steps);
                 if (early) {
                     planRng = rng_;
                     planCursor = step.cursor;
@@ -404,7 +384,7 @@ private:
 
     // Whether a step still goes where it was planned to: only a scattered
     // step read the canvas, at its candidate points.
-    bool holds(const LevelValues& lv, bool grid, int count, const Step& step)
+    bool holds(const LevelValues& lv, bool grid, int count, const Step& step) const
     {
         if (grid || step.kind == StepKind::Done || step.laid == guard_->laid())
             return true;
@@ -475,12 +455,9 @@ private:
     // Takes the place's tries in order, leaves the generator where they end
     // and lays the best when it gains enough. True when the tries ended
     // early: the generator then differs from the plan's.
-    bool settle(const LevelValues& lv, bool measured, bool alone, Step& step)
+    bool settle(const LevelValues& lv, bool measured, bool alone, Step& step, std::deque<Step>& steps)
     {
         const PlannedPlace& p = step.place;
-        // Its tries read the canvas under its window.
-        if (pending_ && pendingRect_.intersects(p.onCanvas.translated(p.x - centre(), p.y - centre())))
-            completeLay();
         int64_t bestGain = kNoGain;
         int bestCell = -1;
         double bestAngle = 0.0;
@@ -513,6 +490,13 @@ private:
         if (bestCell < 0 || bestGain <= lv.gainThr)
             return early;
         lay(lv, p, bestCell, bestAngle);
+        // What is planned past an early end is dropped: nothing to score
+        // again.
+        if (!early && !alone) {
+            for (Step& other : steps)
+                if (&other != &step)
+                    other.tries.rescore(*crew_);
+        }
         return early;
     }
 
@@ -532,40 +516,13 @@ private:
         return lay;
     }
 
-    // Lays a chosen stamp: helped, the crew lays it while the lead goes on
-    // (one stamp at a time; the lead reads nothing under it meanwhile).
     void lay(const LevelValues& lv, const PlannedPlace& p, int cell, double angle)
     {
-        completeLay();
-        pendingLay_.emplace(layOf(lv, p, cell, angle));
-        pendingRect_ = pendingLay_->reach();
-        pace_->add(int64_t(pendingRect_.width()) * pendingRect_.height());
-        guard_->beginWrite(pendingRect_);
-        if (pace_->helped()) {
-            pendingTasks_ = pendingLay_->post(*crew_);
-            pending_ = true;
-            return;
-        }
-        pendingLay_->lay();
+        const StampLay lay = layOf(lv, p, cell, angle);
+        pace_->add(int64_t(lay.reach().width()) * lay.reach().height());
+        guard_->beginWrite(lay.reach());
+        lay.lay(pace_->helped() ? crew_ : nullptr);
         guard_->endWrite();
-        pendingLay_.reset();
-    }
-
-    // Waits for the stamp the crew is laying; the parts planned ahead that
-    // it has spoiled then go to the crew again.
-    void completeLay()
-    {
-        if (!pending_)
-            return;
-        pending_ = false;
-        crew_->finish(*pendingTasks_);
-        pendingTasks_.reset();
-        pendingLay_.reset();
-        guard_->endWrite();
-        if (steps_) {
-            for (Step& step : *steps_)
-                step.tries.rescore(*crew_);
-        }
     }
 
     const gfx::Image& src_;
@@ -584,12 +541,6 @@ private:
     StampGuard* guard_ = nullptr;
     StampPace* pace_ = nullptr;
     TriesUsed used_;
-    std::deque<Step>* steps_ = nullptr; // the phase's, while it runs
-    // The stamp the crew is laying, if any.
-    bool pending_ = false;
-    QRect pendingRect_;
-    std::optional<StampLay> pendingLay_;
-    std::unique_ptr<CrewTasks> pendingTasks_;
 };
 
 } // namespace

@@ -129,18 +129,6 @@ void StampLay::layCanvasRows(int top, int bottom) const
     layRows(std::max(top, reached.top()) - reached.top(), std::min(bottom, reached.bottom()) - reached.top() + 1);
 }
 
-std::unique_ptr<CrewTasks> StampLay::post(StampCrew& crew) const
-{
-    const int n = rows();
-    const int blocks = int64_t(n) * landing_.width() < kCrewPixels ? std::min(n, 1)
-                                                                   : std::clamp(n / kBlockRows, 1, 2 * crew.size());
-    auto tasks = std::make_unique<CrewTasks>(blocks, [this, n, blocks](int b) {
-        layRows(int(int64_t(n) * b / blocks), int(int64_t(n) * (b + 1) / blocks));
-    });
-    crew.post(*tasks, true);
-    return tasks;
-}
-
 void StampLay::lay(StampCrew* crew) const
 {
     const int n = rows();

@@ -15,11 +15,9 @@
 #include <QRect>
 
 #include <array>
-#include <memory>
 
 namespace pq {
 
-class CrewTasks;
 class StampCrew;
 
 class StampLay {
@@ -47,9 +45,6 @@ public:
     void lay(StampCrew* crew = nullptr) const;
     // Lays the rows that land on canvas rows top..bottom.
     void layCanvasRows(int top, int bottom) const;
-    // Hands the rows to the crew in blocks and returns at once; the lay is
-    // done when the returned tasks are. The lay must outlive them.
-    std::unique_ptr<CrewTasks> post(StampCrew& crew) const;
 
 private:
     struct Canvas {
