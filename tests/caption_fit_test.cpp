@@ -1,46 +1,35 @@
-// Every caption whole and readable: the main window, its menu and popups,
-// its boxes, panels and windows, in every interface language, at five
+// Every caption whole and readable: every window, panel, popup and menu
+// (caption_fit_scenes.cpp lists them), in every interface language, at five
 // interface sizes and in both themes. One window per language, switched
 // through the sizes and themes as a user switches them.
-#include "app/batch_mode.h"
-#include "app/caption_marquees.h"
-#include "app/donation_box.h"
-#include "app/editing_tools.h"
-#include "app/info_boxes.h"
 #include "app/interface_languages.h"
 #include "app/interface_zoom.h"
-#include "app/main_menu.h"
 #include "app/main_window.h"
-#include "app/manual_brush.h"
-#include "app/panel_host.h"
-#include "app/startup.h"
-#include "app/update_box.h"
-#include "app/zoom_window.h"
+#include "app/splash.h"
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
-#include "panels/overlay_host.h"
 #include "platform/ui_bridge.h"
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/language_lists.h"
-#include "ui/message_box.h"
 #include "ui/settings.h"
 #include "ui/theme.h"
-#include "ui/translate.h"
-#include "workspace/crop_tool.h"
 #include "workspace/document_actions.h"
-#include "workspace/print_window.h"
-#include "workspace/text_tool.h"
-#include "workspace/text_window.h"
+#include "workspace/preview_panel.h"
 
 #include "caption_fit_checks.h"
+#include "caption_fit_scenes.h"
 #include "event_loop.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSet>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,12 +43,6 @@ using testloop::ProcessUntil;
 // Design room of the window: what it is laid out for.
 constexpr int kDesignWidth = 1419;
 constexpr int kDesignHeight = 1150;
-
-struct Scene {
-    const char* name;
-    std::function<QWidget*()> open; // returns the window to look at
-    std::function<void()> close;
-};
 
 class CaptionFit : public ::testing::TestWithParam<QString> {
 protected:
@@ -90,6 +73,11 @@ protected:
             return pq::EffectWorkerCount() == 0
                    && !window->findChild<QWidget*>(QStringLiteral("percentLabel"))->isVisible();
         }));
+        // The tour looks at the window as it stands: switching effects
+        // starts no preview.
+        window->previewPanel().brushApplying = [] { return true; };
+        state.window = window.get();
+        scenes = fitcheck::SweepScenes(state);
         settle();
     }
 
@@ -97,6 +85,8 @@ protected:
     {
         pq::AbortProcessing();
         EXPECT_TRUE(ProcessUntil([] { return pq::EffectWorkerCount() == 0; }));
+        scenes.clear();
+        state = {};
         window.reset();
         platform::SetUiBridge(nullptr);
         pq::ClearTranslations();
@@ -143,138 +133,93 @@ protected:
             std::fprintf(stderr, "%d%%: window %dx%d\n", percent, window->width(), window->height());
     }
 
-    void look(const QString& scene, QWidget* top)
+    // Looks at a window, or at the part of one a scene showed.
+    void look(const fitcheck::Scene& scene, QWidget* top)
     {
         if (!top || !top->isVisible())
             return;
         settle();
-        const QImage shot = top->grab().toImage();
+        QImage shot;
+        if (scene.picture)
+            shot = scene.picture();
+        else if (top->isWindow())
+            shot = top->grab().toImage();
+        else
+            shot = top->window()->grab(QRect(top->mapTo(top->window(), QPoint(0, 0)), top->size())).toImage();
         // PQ_FIT_SHOTS=folder keeps the pictures looked at, to look at them
         // too.
         if (const QString folder = qEnvironmentVariable("PQ_FIT_SHOTS"); !folder.isEmpty())
-            shot.save(QStringLiteral("%1/%2 %3.png").arg(folder, config.chopped(1), scene));
-        for (const QString& finding : fitcheck::CheckTree(top, shot)) {
+            shot.save(QStringLiteral("%1/%2 %3.png").arg(folder, config.chopped(1), scene.name));
+        QStringList found = fitcheck::CheckTree(top, shot);
+        if (scene.paintedText)
+            for (const fitcheck::PaintedText& painted : scene.paintedText()) {
+                const fitcheck::AreaContrast c = fitcheck::MeasureContrast(shot, painted.area);
+                if (c.ratio < fitcheck::kLeastContrast)
+                    found << QStringLiteral("painted \"%1\": contrast %2:1 (%3 on %4)")
+                                 .arg(painted.text)
+                                 .arg(c.ratio, 0, 'f', 2)
+                                 .arg(c.text.name(), c.background.name());
+            }
+        for (const QString& finding : found) {
             if (seen.contains(finding))
                 continue;
             seen.insert(finding);
-            findings << config + QStringLiteral(" ") + scene + QStringLiteral(": ") + finding;
+            findings << config + QStringLiteral(" ") + scene.name + QStringLiteral(": ") + finding;
         }
     }
 
-    std::vector<Scene> scenes()
+    void tour(bool firstOfTheme, bool first)
     {
-        pq::MainWindow* w = window.get();
-        QWidget* main = w;
-        return {
-            {"window", [main] { return main; }, [] {}},
-            {"menu",
-             [w, main] {
-                 w->commands().run(QStringLiteral("menu"));
-                 return main;
-             },
-             [w] { w->commands().run(QStringLiteral("menu")); }},
-            {"language popup",
-             [w] {
-                 w->commands().run(QStringLiteral("menu"));
-                 w->languages().languageMIClick();
-                 return w->languages().popup() ? w->languages().popup()->window() : nullptr;
-             },
-             [w] {
-                 if (w->mainMenu().isVisible())
-                     w->commands().run(QStringLiteral("menu"));
-             }},
-            {"interface size",
-             [w] {
-                 w->zoom().showWindow();
-                 return w->zoom().window() ? w->zoom().window()->window() : nullptr;
-             },
-             [w] { w->zoom().closeClicked(); }},
-            {"donation box",
-             [w] {
-                 w->infoBoxes().showDonationBox();
-                 return w->infoBoxes().donationBox()->window();
-             },
-             [w] { w->infoBoxes().donationBox()->hide(); }},
-            {"update box",
-             [w] {
-                 w->infoBoxes().updateBox()->showVersions(QStringLiteral("9.10.11"), QString::fromLatin1(pq::kVersionText));
-                 return w->infoBoxes().updateBox()->window();
-             },
-             [w] { w->infoBoxes().updateBox()->hide(); }},
-            {"message box",
-             [this, main] {
-                 // A question as the script editor asks it, shown without
-                 // waiting for an answer.
-                 box = pq::MakeMessageBox(main,
-                                          pq::Translate(QStringLiteral("There are unsaved changes.")) + u'\n'
-                                              + pq::Translate(QStringLiteral("Load \"%1\" and discard them?"))
-                                                    .arg(QStringLiteral("Watercolor")),
-                                          true);
-                 box->show();
-                 return static_cast<QWidget*>(box.get());
-             },
-             [this] { box.reset(); }},
-            {"text window",
-             [w] {
-                 w->commands().run(QStringLiteral("addText"));
-                 return w->editingTools().text().window() ? w->editingTools().text().window()->window() : nullptr;
-             },
-             [w] { w->editingTools().text().cancel(); }},
-            {"print window",
-             [w] {
-                 w->printWindow().toggle();
-                 return w->printWindow().window();
-             },
-             [w] {
-                 if (w->printWindow().isVisible())
-                     w->printWindow().toggle();
-             }},
-            {"crop",
-             [w, main] {
-                 w->commands().run(QStringLiteral("crop"));
-                 return main;
-             },
-             [w] { w->editingTools().crop().cancel(); }},
-            {"resize panel", [w, main] { w->commands().run(QStringLiteral("resize")); return main; },
-             [w] { w->panels().closeOverlay(); }},
-            {"combine panel", [w, main] { w->commands().run(QStringLiteral("combine")); return main; },
-             [w] { w->panels().closeOverlay(); }},
-            {"frame selector", [w, main] { w->commands().run(QStringLiteral("addFrame")); return main; },
-             [w] { w->panels().closeOverlay(); }},
-            {"texture selector", [w, main] { w->commands().run(QStringLiteral("addTexture")); return main; },
-             [w] { w->panels().closeOverlay(); }},
-            {"lut selector", [w, main] { w->panels().chooseLUT(); return main; },
-             [w] { w->panels().closeOverlay(); }},
-            {"manual brush", [w, main] { w->commands().run(QStringLiteral("manualBrush")); return main; },
-             [w] { w->manualBrush().close(); }},
-            {"batch", [w, main] { w->batch().open(); return main; }, [w] { w->batch().closeStartPanel(); }},
-            {"script editor",
-             [w] {
-                 w->panels().showScriptEditor();
-                 return w->panels().scriptEditor.data();
-             },
-             [w] {
-                 if (w->panels().scriptEditor)
-                     w->panels().scriptEditor->hide();
-             }},
-        };
-    }
-
-    void tour()
-    {
-        for (const Scene& scene : scenes()) {
+        for (const fitcheck::Scene& scene : scenes) {
+            if ((scene.varies == fitcheck::Varies::ByTheme && !firstOfTheme)
+                || (scene.varies == fitcheck::Varies::Never && !first))
+                continue;
             if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
-                std::fprintf(stderr, "%s %s\n", qPrintable(config), scene.name);
-            QWidget* top = scene.open();
-            settle();
-            look(QString::fromLatin1(scene.name), top);
+                std::fprintf(stderr, "%s %s\n", qPrintable(config), qPrintable(scene.name));
+            if (scene.runsOwnLoop) {
+                lookWhenUp(scene, std::make_shared<bool>(true));
+            } else {
+                QWidget* top = scene.open();
+                settle();
+                look(scene, top);
+            }
             scene.close();
             settle();
         }
     }
 
+    // Opens a dialog or menu that runs its own loop, looks at it once it is
+    // up, then closes it.
+    void lookWhenUp(const fitcheck::Scene& scene, const std::shared_ptr<bool>& opening)
+    {
+        std::function<void()> check;
+        check = [this, &scene, opening, &check] {
+            if (!*opening)
+                return;
+            QWidget* up = QApplication::activePopupWidget();
+            if (!up)
+                up = QApplication::activeModalWidget();
+            if (!up) {
+                QTimer::singleShot(10, check);
+                return;
+            }
+            // A menu is looked at with its first entry under the mouse.
+            if (auto* menu = qobject_cast<QMenu*>(up))
+                menu->setActiveAction(menu->actions().value(0));
+            look(scene, up);
+            if (auto* dialog = qobject_cast<QDialog*>(up))
+                dialog->reject();
+            else
+                up->close();
+        };
+        QTimer::singleShot(0, check);
+        scene.open();
+        *opening = false;
+    }
+
     std::unique_ptr<pq::MainWindow> window;
-    std::unique_ptr<QMessageBox> box;
+    fitcheck::SceneState state;
+    std::vector<fitcheck::Scene> scenes;
     QString config;
     QSet<QString> seen;
     QStringList findings;
@@ -285,12 +230,15 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
     QElapsedTimer clock;
     clock.start();
     window->languages().switchLanguage(GetParam());
+    bool first = true;
     for (const pq::ThemeMode theme : {pq::ThemeMode::Dark, pq::ThemeMode::Light}) {
         window->applyTheme(theme);
+        bool firstOfTheme = true;
         for (const int percent : {93, 50, 100, 150, 200}) {
             config = QStringLiteral("%1 %2 %3%:").arg(GetParam(), theme == pq::ThemeMode::Dark ? "dark" : "light").arg(percent);
             setSize(percent);
-            tour();
+            tour(firstOfTheme, first);
+            first = firstOfTheme = false;
         }
     }
     if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
