@@ -61,51 +61,10 @@ struct SeedFixture {
         ctx.contourCount = int(contours.size());
     }
 
-    // Eight partitions' seeds from the picker's lanes against the plain
-    // picker's, side by side and one after the other, with and without
-    // angles drawn after the seeds.
-    void expectSameLanes(float half, float contourFrac, int picks, uint32_t seed)
-    {
-        SeedPicker picker(ctx, half, contourFrac, 150, memo);
-        picker.refresh();
-        for (const bool wide : {true, false})
-            for (const bool angles : {false, true}) {
-                picker.allowWideLanes(wide);
-                std::vector<std::vector<DrawnSeed>> out(SeedPicker::kLanes);
-                SeedLane lanes[SeedPicker::kLanes];
-                for (int l = 0; l < SeedPicker::kLanes; ++l) {
-                    // Counts differ, one lane draws nothing.
-                    const int count = l == 5 ? 0 : picks + 7 * l;
-                    out[size_t(l)].assign(size_t(count) + 1, DrawnSeed{-1, -1, -1});
-                    lanes[l].rng = seed * 131u + uint32_t(l) + 1u;
-                    lanes[l].count = count;
-                    lanes[l].out = out[size_t(l)].data();
-                }
-                picker.pickLanes(lanes, SeedPicker::kLanes, angles, 2.0f, nullptr);
-                for (int l = 0; l < SeedPicker::kLanes; ++l) {
-                    ASSERT_EQ(lanes[l].drawn, lanes[l].count) << "lane " << l;
-                    uint32_t plain = seed * 131u + uint32_t(l) + 1u;
-                    for (int i = 0; i < lanes[l].count; ++i) {
-                        float px = 0, py = 0;
-                        ctx.pickSeed(half, contourFrac, 150, plain, px, py);
-                        const float angle = angles ? RngFloat(plain) * 2.0f : 0.0f;
-                        const DrawnSeed& d = out[size_t(l)][size_t(i)];
-                        ASSERT_EQ(std::bit_cast<uint32_t>(px), std::bit_cast<uint32_t>(d.x))
-                            << "half " << half << " frac " << contourFrac << " lane " << l << " pick " << i << " wide " << wide;
-                        ASSERT_EQ(std::bit_cast<uint32_t>(py), std::bit_cast<uint32_t>(d.y)) << "lane " << l << " pick " << i;
-                        ASSERT_EQ(std::bit_cast<uint32_t>(angle), std::bit_cast<uint32_t>(d.angle)) << "lane " << l;
-                    }
-                    // Nothing beyond the count.
-                    ASSERT_EQ(out[size_t(l)].back().x, -1.0f);
-                }
-            }
-    }
-
     // Many seeds in a row from both pickers, compared bit for bit, with
-    // and without the hints on the draws ahead, and from the lanes.
+    // and without the hints on the draws ahead.
     void expectSamePicks(float half, float contourFrac, int picks, uint32_t seed)
     {
-        expectSameLanes(half, contourFrac, picks / 4 + 1, seed);
         for (const bool lookAhead : {true, false}) {
             SeedPicker picker(ctx, half, contourFrac, 150, memo);
             picker.forceLookAhead(lookAhead);
@@ -297,61 +256,6 @@ TEST(MosaicSeeds, OnePixelBorderTilesKeepTheDrawOrder)
         f.expectSamePicks(1.0f, 0.0f, 400, uint32_t(100 + round));
         f.expectSamePicks(2.5f, 0.3f, 400, uint32_t(200 + round));
         f.expectSamePicks(5.0f, 0.05f, 400, uint32_t(300 + round));
-    }
-}
-
-TEST(MosaicSeeds, LanesStopWhenCancelled)
-{
-    SeedFixture f(120, 90);
-    platform::Random rng(4);
-    for (int i = 0; i < 7000; ++i)
-        f.cover(rng.random(120), rng.random(90));
-    f.listOpenTiles(rng);
-    SeedPicker picker(f.ctx, 2.5f, 0.0f, 150, f.memo);
-    picker.refresh();
-    for (const bool wide : {true, false}) {
-        picker.allowWideLanes(wide);
-        std::vector<DrawnSeed> out(size_t(SeedPicker::kLanes) * 100000);
-        SeedLane lanes[SeedPicker::kLanes];
-        for (int l = 0; l < SeedPicker::kLanes; ++l) {
-            lanes[l].rng = uint32_t(l) + 1;
-            lanes[l].count = 100000;
-            lanes[l].out = out.data() + size_t(l) * 100000;
-        }
-        picker.pickLanes(lanes, SeedPicker::kLanes, false, 1.0f, [] { return true; });
-        for (int l = 0; l < SeedPicker::kLanes; ++l) {
-            EXPECT_LT(lanes[l].drawn, 100000) << "lane " << l << " wide " << wide;
-            // What was drawn is what the plain picker draws.
-            uint32_t plain = uint32_t(l) + 1;
-            for (int i = 0; i < lanes[l].drawn; ++i) {
-                float px = 0, py = 0;
-                f.ctx.pickSeed(2.5f, 0.0f, 150, plain, px, py);
-                ASSERT_EQ(px, lanes[l].out[i].x);
-                ASSERT_EQ(py, lanes[l].out[i].y);
-            }
-        }
-    }
-}
-
-TEST(MosaicSeeds, LanesKeepStepWithNarrowBorderTiles)
-{
-    // Border tiles 2 to 15 pixels wide or high take their offsets modulo
-    // their size in the lanes; one pixel takes no step at all.
-    for (const int w : {97, 98, 113, 126, 129}) {
-        const int h = w - 21;
-        SeedFixture f(w, h);
-        platform::Random rng{uint32_t(w)};
-        std::vector<QPoint> points;
-        for (int i = 0; i < 60; ++i)
-            points.emplace_back(1 + rng.random(w - 2), 1 + rng.random(h - 2));
-        f.setContours(points);
-        for (int round = 0; round < 3; ++round) {
-            for (int i = 0; i < w * h / 3; ++i)
-                f.cover(rng.random(w), rng.random(h));
-            f.listOpenTiles(rng);
-            for (const float half : {1.0f, 3.0f, 9.0f})
-                f.expectSameLanes(half, round == 0 ? 0.0f : 0.25f, 120, uint32_t(w * 10 + round));
-        }
     }
 }
 

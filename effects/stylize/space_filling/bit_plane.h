@@ -31,11 +31,6 @@ public:
     uint64_t& word(int y, size_t i) { return bits_[size_t(y) * rowStride_ + i * lanes_]; }
     uint64_t word(int y, size_t i) const { return bits_[size_t(y) * rowStride_ + i * lanes_]; }
 
-    // The words as stored: word i of row y at y * rowStride() + i * lanes().
-    const uint64_t* words() const { return bits_; }
-    size_t rowStride() const { return rowStride_; }
-    size_t lanes() const { return lanes_; }
-
     // Brings the word of pixel (x, y) towards the cache.
     void prefetch(int x, int y) const { __builtin_prefetch(bits_ + size_t(y) * rowStride_ + (size_t(x) >> 6) * lanes_); }
 

@@ -1,16 +1,13 @@
 #include "effects/stylize/space_filling/run.h"
 
 #include "effects/stylize/space_filling/seed_core.h"
-#include "effects/stylize/space_filling/seed_spread.h"
 #include "engine/runtime/progress.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <optional>
 
 namespace pq::stylize {
 namespace {
@@ -98,7 +95,7 @@ void MosaicRun::refreshBlocked(float edgeRejectLevel)
     if (blocked_.width() != w_)
         blocked_ = BitPlane(w_, h_);
     const size_t words = covered_.wordsPerRow();
-    auto rows = [&](int lo, int hi) {
+    platform::ParallelForRange(0, h_, 64, [&](int lo, int hi) {
         for (int y = lo; y < hi; ++y) {
             const float* edge = edgeMap_.data() + size_t(y) * size_t(w_);
             for (size_t i = 0; i < words; ++i) {
@@ -115,12 +112,7 @@ void MosaicRun::refreshBlocked(float edgeRejectLevel)
                 blocked_.word(y, i) = bits;
             }
         }
-    };
-    // With the sub-passes when they run alone.
-    if (pace_.helped())
-        platform::ParallelForRange(0, h_, 64, rows);
-    else
-        rows(0, h_);
+    });
     ctx_.blocked = &blocked_;
     ctx_.blockedLevel = edgeRejectLevel;
 }
@@ -155,42 +147,43 @@ void MosaicRun::placeUniformCenters(float upper, float lower)
         compactOpenTiles();
 }
 
-void MosaicRun::drawSeeds(int first, int count, const SeedPicker& seeds, int subPass, bool drawsAngle,
-                          bool sideBySide)
+void MosaicRun::drawSeeds(int k, const SeedPicker& seeds, int subPass, bool drawsAngle)
 {
-    // The partitions' chunks wait for this, whatever happens here.
+    // The partition's chunks wait for this, whatever happens here.
     struct Done {
-        MosaicRun& run;
-        int first, count;
+        std::atomic<bool>& flag;
+        platform::WaitSignal& signal;
         ~Done()
         {
-            for (int k = first; k < first + count; ++k)
-                run.partitionDrawn_[size_t(k)].store(true, std::memory_order_release);
-            run.partitionsDrawing_.notify();
+            flag.store(true, std::memory_order_release);
+            signal.notify();
         }
-    } done{*this, first, count};
-    SeedLane lanes[SeedPicker::kLanes];
-    for (int l = 0; l < count; ++l) {
-        const int k = first + l;
-        drawnCount_[size_t(k)] = 0;
-        uint32_t rng = uint32_t(k) * 7919u + uint32_t(subPass) * 31337u + 9888u;
-        lanes[l].rng = rng == 0 ? 1 : rng;
-        lanes[l].count = int(partitionStart_[size_t(k) + 1] - partitionStart_[size_t(k)]);
-        lanes[l].out = draws_.data() + partitionStart_[size_t(k)];
+    } done{partitionDrawn_[size_t(k)], partitionsDrawing_};
+    drawnCount_[size_t(k)] = 0;
+    const size_t first = partitionStart_[size_t(k)];
+    const int n = int(partitionStart_[size_t(k) + 1] - first);
+    uint32_t rng = uint32_t(k) * 7919u + uint32_t(subPass) * 31337u + 9888u;
+    if (rng == 0)
+        rng = 1;
+    const float range = AngleRange(shape_);
+    SeedDraw* out = draws_.data() + first;
+    int j = 0;
+    for (; j < n; ++j) {
+        if (j % 512 == 0 && IsEffectCancelled())
+            break;
+        SeedDraw& d = out[j];
+        seeds.pick(rng, d.x, d.y);
+        d.angle = drawsAngle ? RngFloat(rng) * range : 0.0f;
     }
-    for (int l = 0; l < count; ++l)
-        lanes[l].progress = &partitionProgress_[size_t(first + l)];
-    seeds.pickLanes(lanes, count, drawsAngle, AngleRange(shape_), IsEffectCancelled,
-                    [this] { partitionsDrawing_.notify(); }, sideBySide);
-    for (int l = 0; l < count; ++l)
-        drawnCount_[size_t(first + l)] = lanes[l].drawn;
+    drawnCount_[size_t(k)] = j;
 }
 
-void MosaicRun::evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore& core, const SeedSpread* spread,
-                              float half, const LevelValues& level, int numRot, bool drawsAngle,
-                              std::vector<Candidate>& out)
+void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, float half, const LevelValues& level,
+                              int numRot, bool drawsAngle, std::vector<Candidate>& out)
 {
     out.clear();
+    const size_t end = std::min(chunk.end, partitionStart_[size_t(chunk.partition)] +
+                                               size_t(drawnCount_[size_t(chunk.partition)]));
     const BitPlane* blocked = ctx_.blocked;
     // Shapes sampled every few pixels take the core test of each rotation
     // before anything else is worked out for it (the seed's answers for
@@ -199,8 +192,6 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore
                            PlacementContext::SampleStep(half) > 1;
     // Planes that stay in the caches are not brought towards them.
     const bool prefetchSeeds = blocked && totalPixels_ > kCachedPlanePixels;
-    // Seeds sampled on every pixel: one plane answers for every rotation.
-    const bool stepOne = near_.ready() && PlacementContext::SampleStep(half) == 1;
     for (size_t i = chunk.begin; i < end; ++i) {
         // The blocked words around the seeds a few trials ahead are brought
         // towards the cache while this one is tried.
@@ -209,7 +200,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore
             return;
         if (prefetchSeeds && j % kSeedBatch == 0) {
             for (size_t b = j == 0 ? i : i + kSeedBatch; b < std::min(end, i + 2 * kSeedBatch); ++b) {
-                const DrawnSeed& d = draws_[b];
+                const SeedDraw& d = draws_[b];
                 if (d.x >= 1 && d.y >= 1 && d.x < float(w_ - 1) && d.y < float(h_ - 1)) {
                     const int px = int(d.x), py = int(d.y);
                     for (int y = py - 1; y <= py + 1; ++y)
@@ -222,25 +213,16 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore
         const bool kept = rejectsKept_ && OnPixel(sx, sy, w_, h_, px, py);
         if (kept && rejected_.rejected(px, py))
             continue;
-        SeedSpread::Seed spreadSeed = spread ? spread->seed(sx, sy) : SeedSpread::Seed(sx, sy, 0);
-        if ((stepOne && near_.near(std::clamp(FloorToInt(sx), 0, w_ - 1), std::clamp(FloorToInt(sy), 0, h_ - 1), 0, 0)) ||
-            core.blocked(sx, sy) || (spread && spread->rejectsEvery(spreadSeed))) {
+        if (core.blocked(sx, sy)) {
             if (kept)
                 rejected_.reject(px, py);
             continue;
         }
-        // The cheap tests that only reject, before the evaluation.
-        auto turnedDown = [&](const Candidate& c, int rotation, CoreMemo& memo) {
-            if (!coreFirst && !spread)
-                return false;
-            const PixelBox box = evaluationBox(c);
-            return (coreFirst && coreRejects(c, box, core, memo)) ||
-                   (spread && spread->rejects(spreadSeed, rotation, box));
-        };
         if (shape_ == MosaicShape::Disc) {
             Candidate c = At(sx, sy, half, 0.0f);
             CoreMemo memo(&core);
-            if (!turnedDown(c, 0, memo) && evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
+            if (!(coreFirst && coreRejects(c, core, memo)) &&
+                evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
                 out.push_back(c);
             else if (kept)
                 rejected_.reject(px, py);
@@ -260,7 +242,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, size_t end, const SeedCore
             } else if (drawsAngle) {
                 c = At(sx, sy, half, draws_[i].angle);
             }
-            if (turnedDown(c, r, memo))
+            if (coreFirst && coreRejects(c, core, memo))
                 continue;
             if (!evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo) || !(c.score > best))
                 continue;
@@ -284,8 +266,6 @@ void MosaicRun::planSearch(int trials)
     if (!partitionDrawn_)
         partitionDrawn_ = std::make_unique<std::atomic<bool>[]>(size_t(parts));
     drawnCount_.assign(size_t(parts), 0);
-    if (!partitionProgress_)
-        partitionProgress_ = std::make_unique<std::atomic<int>[]>(size_t(parts));
     for (int k = 0; k <= parts; ++k)
         partitionStart_[size_t(k)] = size_t(k == parts ? trials : k * (trials / parts));
     draws_.resize(size_t(trials));
@@ -299,25 +279,6 @@ void MosaicRun::planSearch(int trials)
         for (size_t b = partitionStart_[size_t(k)]; b < partitionStart_[size_t(k) + 1]; b += size_t(size))
             chunks_.push_back({k, b, std::min(partitionStart_[size_t(k) + 1], b + size_t(size))});
     chunkCands_.resize(chunks_.size());
-    // The partitions are drawn side by side, so their first chunks are
-    // ready first: the chunks are taken partition by partition, first
-    // chunks first.
-    chunkOrder_.clear();
-    std::vector<size_t> first(size_t(parts) + 1, 0);
-    for (size_t i = 0; i < chunks_.size(); ++i)
-        first[size_t(chunks_[i].partition) + 1] = i + 1;
-    for (int k = 1; k <= parts; ++k)
-        first[size_t(k)] = std::max(first[size_t(k)], first[size_t(k) - 1]);
-    for (size_t round = 0;; ++round) {
-        bool any = false;
-        for (int k = 0; k < parts; ++k)
-            if (first[size_t(k)] + round < first[size_t(k) + 1]) {
-                chunkOrder_.push_back(first[size_t(k)] + round);
-                any = true;
-            }
-        if (!any)
-            break;
-    }
 }
 
 int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFrom, int progressTo)
@@ -343,78 +304,33 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
 
     SeedPicker seeds(ctx_, half, level.contourFrac, kSeedRetries, tileMemo_);
     const SeedCore core(ctx_, half, InRadius(shape_, half), level.edgeRejectLevel);
-    // The core's circle as SeedCore shrinks it.
-    near_.build(blocked_, w_, h_, PlacementContext::SampleStep(half), double(InRadius(shape_, half)) * 0.999 - 0.01,
-                pace_.helped());
-    // Shapes drawn at a new angle each time have no table of their samples.
-    std::optional<SeedSpread> spread;
-    if (!drawsAngle)
-        spread.emplace(ctx_, shape_, half, InRadius(shape_, half), level.colorTolSq, rotCos_, rotSin_);
     int placedTotal = 0, emptyRun = 0;
     for (int subPass = 1; subPass <= kMaxSubPasses; ++subPass) {
         CheckCancellation();
         if (coveredCount_ >= coverageGoal_)
             break;
-        seeds.refresh(pace_.helped());
+        seeds.refresh();
         // Each partition draws its seeds from its own generator; the seeds'
         // evaluations depend on nothing but the seed, so they are spread
         // over the threads in chunks, and the chunks' candidates, taken in
         // chunk order, come out in partition order.
         // The draws come first in the loop, so a thread that takes a chunk
         // finds its partition's draws done or under way on another thread.
-        for (int k = 0; k < parts; ++k) {
+        for (int k = 0; k < parts; ++k)
             partitionDrawn_[size_t(k)].store(false, std::memory_order_relaxed);
-            partitionProgress_[size_t(k)].store(0, std::memory_order_relaxed);
-        }
-        // The partitions are drawn side by side where the processor allows:
-        // the draws cost least that way, and with helpers two threads draw
-        // every partition while the others take the chunks as their seeds
-        // come.
-        const bool helped = pace_.helped() && platform::ThreadPoolWorkerCount() > 0;
-        const int perBatch = seeds.lanesSideBySide() ? SeedPicker::kLanes : 1;
-        const int batches = (parts + perBatch - 1) / perBatch;
-        const int pieces = batches + int(chunks_.size());
-        // A piece's own time, waits left out (helped sub-passes only).
-        std::atomic<int64_t> workNs{0};
-        auto piece = [&](int t) {
-            if (t < batches) {
-                const auto from = std::chrono::steady_clock::now();
-                const int first = t * perBatch;
-                drawSeeds(first, std::min(perBatch, parts - first), seeds, subPass, drawsAngle, perBatch > 1);
-                workNs.fetch_add((std::chrono::steady_clock::now() - from).count(), std::memory_order_relaxed);
-                return;
+        platform::ParallelForRange(0, parts + int(chunks_.size()), 1, [&](int lo, int hi) {
+            for (int t = lo; t < hi; ++t) {
+                if (t < parts) {
+                    drawSeeds(t, seeds, subPass, drawsAngle);
+                    continue;
+                }
+                const SeedChunk& chunk = chunks_[size_t(t - parts)];
+                // Asleep, not spinning, when the draws take long.
+                const std::atomic<bool>& drawn = partitionDrawn_[size_t(chunk.partition)];
+                partitionsDrawing_.waitUntil([&drawn] { return drawn.load(std::memory_order_acquire); });
+                evaluateSeeds(chunk, core, half, level, numRot, drawsAngle, chunkCands_[size_t(t - parts)]);
             }
-            const size_t slot = chunkOrder_[size_t(t - batches)];
-            const SeedChunk& chunk = chunks_[slot];
-            const size_t start = partitionStart_[size_t(chunk.partition)];
-            const std::atomic<bool>& done = partitionDrawn_[size_t(chunk.partition)];
-            const std::atomic<int>& progress = partitionProgress_[size_t(chunk.partition)];
-            // Asleep, not spinning, until the chunk's seeds are drawn.
-            partitionsDrawing_.waitUntil([&] {
-                return done.load(std::memory_order_acquire) ||
-                       size_t(progress.load(std::memory_order_acquire)) >= chunk.end - start;
-            });
-            const auto from = std::chrono::steady_clock::now();
-            const size_t drawn = done.load(std::memory_order_acquire)
-                                     ? size_t(drawnCount_[size_t(chunk.partition)])
-                                     : size_t(progress.load(std::memory_order_acquire));
-            evaluateSeeds(chunk, std::min(chunk.end, start + drawn), core, spread ? &*spread : nullptr, half, level,
-                          numRot, drawsAngle, chunkCands_[slot]);
-            workNs.fetch_add((std::chrono::steady_clock::now() - from).count(), std::memory_order_relaxed);
-        };
-        if (helped) {
-            const auto began = std::chrono::steady_clock::now();
-            platform::ParallelForRange(0, pieces, 1, [&](int lo, int hi) {
-                for (int t = lo; t < hi; ++t)
-                    piece(t);
-            });
-            const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - began;
-            pace_.ranHelped(wall.count(), double(workNs.load()) / 1e6);
-        } else {
-            for (int t = 0; t < pieces; ++t)
-                piece(t);
-            pace_.ranAlone();
-        }
+        });
         CheckCancellation();
         merged_.clear();
         for (const auto& cands : chunkCands_)

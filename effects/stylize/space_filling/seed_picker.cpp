@@ -31,16 +31,6 @@ float DrawnFloat(uint32_t s)
     return float(double(s) / 4294967295.0);
 }
 
-bool WideLanesAvailable()
-{
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 SeedPicker::SeedPicker(const PlacementContext& ctx, float half, float contourFrac, int retries,
@@ -98,7 +88,7 @@ bool SeedPicker::tileDead(int t) const
 SeedPicker::OpenTile SeedPicker::probeTile(int t) const
 {
     OpenTile tile;
-    tile.kind = kWholeTile;
+    tile.whole = 1;
     if (tileDead(t))
         return tile;
     const int x = (t % ctx_.tilesX) * kTile, y0 = (t / ctx_.tilesX) * kTile;
@@ -135,47 +125,29 @@ SeedPicker::OpenTile SeedPicker::memoTile(int t) const
     return memo_.free_[size_t(t)];
 }
 
-void SeedPicker::refresh(bool helped)
+void SeedPicker::refresh()
 {
     ++generation_;
     const int count = std::max(0, ctx_.openTilesCount);
     openMod_ = FastMod(uint32_t(std::max(1, count)));
     openTiles_.assign(size_t(count), OpenTile{});
-    originX_.resize(size_t(count));
-    originY_.resize(size_t(count));
     const float right = float(ctx_.w - 1) - m_, bottom = float(ctx_.h - 1) - m_;
     // Each entry reads only coverage and writes only its own tile's bytes.
     // A few thousand tiles take less than handing them to the pool.
-    auto entries = [&](int lo, int hi) {
+    platform::ParallelForRange(0, count, 4096, [&](int lo, int hi) {
         for (int i = lo; i < hi; ++i) {
             const int t = ctx_.openTiles[i];
             const int x = (t % ctx_.tilesX) * kTile, y = (t / ctx_.tilesX) * kTile;
-            originX_[size_t(i)] = x;
-            originY_[size_t(i)] = y;
             // Seeds from this tile are never moved by the border clamp and
             // land on the pixels probeTile() looks at.
             const bool inside = x + kTile < (1 << 22) && y + kTile < (1 << 22) && x + kTile <= ctx_.w - 1 &&
                                 y + kTile <= ctx_.h - 1 && !(float(x) + 0.5f < m_) &&
                                 !(float(x + kTile - 1) + 0.5f > right) && !(float(y) + 0.5f < m_) &&
                                 !(float(y + kTile - 1) + 0.5f > bottom);
-            if (inside) {
+            if (inside)
                 openTiles_[size_t(i)] = memoTile(t);
-                continue;
-            }
-            const int tw = std::min(ctx_.w, x + kTile) - x, th = std::min(ctx_.h, y + kTile) - y;
-            if (tw >= 2 && th >= 2) {
-                OpenTile& tile = openTiles_[size_t(i)];
-                tile.kind = kBorderTile;
-                tile.width = uint8_t(tw);
-                tile.height = uint8_t(th);
-                tile.low = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
-            }
         }
-    };
-    if (helped)
-        platform::ParallelForRange(0, count, 4096, entries);
-    else
-        entries(0, count);
+    });
     // Draws step alike unless a border tile is one pixel wide or high.
     contourJump_ = tileJump_ = nullptr;
     if (ctx_.w % kTile != 1 && ctx_.h % kTile != 1) {
@@ -190,7 +162,7 @@ void SeedPicker::refresh(bool helped)
     hopeless_.assign((size_t(count) + 63) / 64, 0);
     for (int i = 0; i < count; ++i) {
         const OpenTile& tile = openTiles_[size_t(i)];
-        if (tile.kind == kWholeTile && tile.low == 0 && tile.high == 0)
+        if (tile.whole && tile.low == 0 && tile.high == 0)
             hopeless_[size_t(i) >> 6] |= uint64_t(1) << (unsigned(i) & 63u);
     }
 }
@@ -279,139 +251,6 @@ uint32_t SeedPicker::prefetchDraw(uint32_t s) const
     RngStep(s);
     RngStep(s);
     return s;
-}
-
-bool SeedPicker::lanesSideBySide() const
-{
-    // Without open tiles a draw may take the uniform path, which the lanes
-    // do not know.
-    constexpr int kMaxCount = 1 << 30;
-    return wideLanes_ && ctx_.openTilesCount > 0 && ctx_.openTilesCount < kMaxCount &&
-           ctx_.contourCount < kMaxCount && WideLanesAvailable();
-}
-
-bool SeedPicker::contourDeadNow(int i) const
-{
-    // As contourDead(i), its answer of this refresh read inline.
-    const uint32_t known = contourState_[size_t(i)].load(std::memory_order_relaxed);
-    return (known & 1u) != 0 || (known >> 1) == generation_ ? (known & 1u) != 0 : contourDead(i);
-}
-
-bool SeedPicker::drawOnce(uint32_t& s, int retries, float& sx, float& sy) const
-{
-    const bool last = retries == 0;
-    const int w = ctx_.w, h = ctx_.h;
-    const float m = m_;
-    float x = 0, y = 0;
-    bool fromContour = false;
-    if (ctx_.contourCount > 0) {
-        RngStep(s);
-        fromContour = s < contourBelow_;
-    }
-    if (fromContour) {
-        int i = 0;
-        if (ctx_.contourCount > 1) {
-            RngStep(s);
-            i = int(contourMod_(s));
-        }
-        RngStep(s);
-        if (!last && contourDeadNow(i))
-            return false;
-        const QPoint p = ctx_.contourPts[i];
-        const float angle = DrawnFloat(s) * kTwoPi;
-        x = float(p.x()) + half_ * std::cos(angle);
-        y = float(p.y()) + half_ * std::sin(angle);
-    } else if (ctx_.openTilesCount <= 0) {
-        x = m + RngFloat(s) * (float(w - 1) - 2 * m);
-        y = m + RngFloat(s) * (float(h - 1) - 2 * m);
-    } else {
-        int i = 0;
-        if (ctx_.openTilesCount > 1) {
-            RngStep(s);
-            i = int(openMod_(s));
-        }
-        const OpenTile& tile = openTiles_[size_t(i)];
-        if (tile.kind == kWholeTile) {
-            // As pickDraws: both offsets drawn, halves round to even.
-            RngStep(s);
-            const uint32_t kx = s & (kTile - 1);
-            RngStep(s);
-            const uint32_t ky = s & (kTile - 1);
-            const uint32_t bit = 9 * ((kx + 1) >> 1) + ((ky + 1) >> 1);
-            const bool free = bit < 64 ? ((tile.low >> bit) & 1u) != 0 : ((tile.high >> (bit - 64)) & 1u) != 0;
-            if (!free && !last)
-                return false;
-            sx = float(originX_[size_t(i)] + int(kx)) + 0.5f;
-            sy = float(originY_[size_t(i)] + int(ky)) + 0.5f;
-            return true;
-        }
-        const int t = ctx_.openTiles[i];
-        const int tx = t % ctx_.tilesX, ty = t / ctx_.tilesX;
-        const int tw = std::min(w, (tx + 1) * kTile) - tx * kTile;
-        const int th = std::min(h, (ty + 1) * kTile) - ty * kTile;
-        x = float(tx * kTile + RngInt(s, tw)) + 0.5f;
-        y = float(ty * kTile + RngInt(s, th)) + 0.5f;
-    }
-    if (x < m)
-        x = m;
-    if (x > float(w - 1) - m)
-        x = float(w - 1) - m;
-    if (y < m)
-        y = m;
-    if (y > float(h - 1) - m)
-        y = float(h - 1) - m;
-    const int px = std::clamp(RoundToInt(x), 0, w - 1);
-    const int py = std::clamp(RoundToInt(y), 0, h - 1);
-    if (!last && ctx_.covered->get(px, py))
-        return false;
-    sx = x;
-    sy = y;
-    return true;
-}
-
-bool SeedPicker::finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool drawsAngle, float angleRange) const
-{
-    lane.out[lane.drawn++] = {x, y, drawsAngle ? RngFloat(s) * angleRange : 0.0f};
-    if (!lane.progress || (lane.drawn % kPublishEvery != 0 && lane.drawn != lane.count))
-        return false;
-    lane.progress->store(lane.drawn, std::memory_order_release);
-    return true;
-}
-
-void SeedPicker::pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
-                           const std::function<void()>& published, bool sideBySide) const
-{
-    laneCount = std::clamp(laneCount, 0, kLanes);
-    for (int l = 0; l < laneCount; ++l)
-        lanes[l].drawn = 0;
-#if defined(__x86_64__)
-    if (sideBySide && lanesSideBySide()) {
-        const bool decide = ctx_.contourCount > 0, contourStep = ctx_.contourCount > 1;
-        const bool tileStep = ctx_.openTilesCount > 1;
-        const int variant = (decide ? 4 : 0) + (contourStep ? 2 : 0) + (tileStep ? 1 : 0);
-        switch (variant) {
-        case 0: pickLanesWide<false, false, false>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
-        case 1: pickLanesWide<false, false, true>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
-        case 4: pickLanesWide<true, false, false>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
-        case 5: pickLanesWide<true, false, true>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
-        case 6: pickLanesWide<true, true, false>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
-        case 7: pickLanesWide<true, true, true>(lanes, laneCount, drawsAngle, angleRange, cancelled, published); return;
-        default: break;
-        }
-    }
-#endif
-    for (int l = 0; l < laneCount; ++l) {
-        SeedLane& lane = lanes[l];
-        uint32_t s = lane.rng;
-        for (int j = 0; j < lane.count; ++j) {
-            if (j % 512 == 0 && cancelled && cancelled())
-                return;
-            float x = 0, y = 0;
-            pick(s, x, y);
-            if (finishPick(lane, s, x, y, drawsAngle, angleRange) && published)
-                published();
-        }
-    }
 }
 
 void SeedPicker::pick(uint32_t& rng, float& sx, float& sy) const
@@ -518,7 +357,7 @@ void SeedPicker::pickDraws(uint32_t& rng, float& sx, float& sy) const
                 continue;
             }
             const OpenTile& tile = openTiles[size_t(i)];
-            if (tile.kind == kWholeTile) {
+            if (tile.whole) {
                 // A whole tile: both offsets are drawn; halves round to
                 // even, so offset k lands on pixel k + (k & 1).
                 RngStep(s);

@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,32 +43,10 @@ private:
     uint64_t d_ = 1, m_ = 0;
 };
 
-// A seed as the search draws it, with the angle drawn right after it for
-// shapes turned at a drawn angle (else 0).
-struct DrawnSeed {
-    float x, y, angle;
-};
-
-// One partition of a batch drawn at once: its generator, how many seeds it
-// draws and where they go; `drawn` tells how many it drew. When `progress`
-// is given, the count drawn so far is stored there now and then (release),
-// so that others may start on the first seeds.
-struct SeedLane {
-    uint32_t rng = 1;
-    int count = 0;
-    DrawnSeed* out = nullptr;
-    int drawn = 0;
-    std::atomic<int>* progress = nullptr;
-};
-
 class SeedPicker {
     struct OpenTile;
 
 public:
-    // Partitions pickLanes() draws side by side.
-    static constexpr int kLanes = 8;
-    // Seeds a lane draws between the stores of its progress.
-    static constexpr int kPublishEvery = 128;
     // What the pickers of a run learnt about its tiles, kept from level to
     // level: coverage only grows, so a tile once found dead stays dead, and
     // a tile's free pixels stay as found while the covered counts of the
@@ -87,30 +64,14 @@ public:
     // `memo`, sized by the picker to the context's tiles, outlives it.
     SeedPicker(const PlacementContext& ctx, float half, float contourFrac, int retries, TileMemo& memo);
 
-    // Takes in coverage and open tiles as they are now, with pool helpers
-    // or alone.
-    void refresh(bool helped = true);
+    // Takes in coverage and open tiles as they are now.
+    void refresh();
 
     // Exactly ctx.pickSeed(half, contourFrac, retries, rng, sx, sy).
     void pick(uint32_t& rng, float& sx, float& sy) const;
 
-    // Draws the seeds of up to kLanes partitions: lane l's count seeds from
-    // its generator, each as pick() gives it followed, when drawsAngle, by
-    // RngFloat(rng) * angleRange. On processors with AVX2 the lanes take
-    // their draws side by side, a lane turning to the plain draw only where
-    // a draw may end its pick; else one lane after the other. cancelled()
-    // is asked every few thousand draws; when it answers true the lanes
-    // stop where they are. published() runs after progress was stored.
-    // sideBySide false takes the lanes one after the other in any case.
-    void pickLanes(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
-                   const std::function<void()>& published = {}, bool sideBySide = true) const;
-    // Whether pickLanes() takes its lanes side by side, as things are now.
-    bool lanesSideBySide() const;
-
     // Tests: hints on (true) or off whatever the state's size.
     void forceLookAhead(bool on) { forcedLookAhead_ = on ? 1 : 0; }
-    // Tests: lanes side by side where the processor allows (true) or never.
-    void allowWideLanes(bool on) { wideLanes_ = on; }
 
     // The state after the draw that starts from `s`, as pick() steps it for
     // a draw that misses (a border tile may step less), with the state the
@@ -120,31 +81,17 @@ public:
 
 private:
     // Per entry of the open-tile list (and per tile in the memo), for a
-    // whole tile away from the clamped border: which of the 9 x 9 pixels its
-    // seeds land on are free (bit 9 j + l for offsets 2 j, 2 l). Small and in
-    // list order, so the draws that miss mostly stay in cache. Other tiles
-    // whose width and height are at least 2 keep those and their first
-    // column and row (low and high halves of `low`) for the lanes.
-    enum : uint8_t { kPlainTile = 0, kWholeTile = 1, kBorderTile = 2 };
+    // whole tile away from the clamped border: which of the 9 x 9 pixels its seeds land on are free
+    // (bit 9 j + l for offsets 2 j, 2 l). Small and in list order, so the
+    // draws that miss mostly stay in cache.
     struct OpenTile {
         uint64_t low = 0;
         uint32_t high = 0;
-        uint8_t kind = kPlainTile;
-        uint8_t width = 0, height = 0, unused = 0;
+        uint32_t whole = 0;
     };
 
     template <bool kLookAhead, bool kJumps>
     void pickDraws(uint32_t& rng, float& sx, float& sy) const;
-    // One draw of a pick from state s with `retries` draws left after it:
-    // true when it ends the pick (the seed in sx, sy).
-    bool drawOnce(uint32_t& s, int retries, float& sx, float& sy) const;
-    bool contourDeadNow(int i) const;
-    // Lane l's pick ended at (x, y) with state s: its seed is written, and
-    // its angle drawn. True when its progress was stored.
-    bool finishPick(SeedLane& lane, uint32_t& s, float x, float y, bool drawsAngle, float angleRange) const;
-    template <bool kDecide, bool kContourStep, bool kTileStep>
-    void pickLanesWide(SeedLane* lanes, int laneCount, bool drawsAngle, float angleRange, bool (*cancelled)(),
-                       const std::function<void()>& published) const;
     bool tileDead(int t) const;
     OpenTile probeTile(int t) const;
     // probeTile(t) as the memo has it, probed again only when it changed.
@@ -163,8 +110,6 @@ private:
     FastMod contourMod_, openMod_;
     TileMemo& memo_;
     std::vector<OpenTile> openTiles_;
-    // Per entry of the open-tile list: its tile's first column and row.
-    std::vector<int> originX_, originY_;
     // One bit per entry of openTiles_: a whole tile with no free pixel a
     // seed can land on. A few kilobytes, so most missed draws never read
     // the entry itself.
@@ -180,7 +125,6 @@ private:
     // every such draw steps alike (else null).
     const RngJump* contourJump_ = nullptr;
     const RngJump* tileJump_ = nullptr;
-    bool wideLanes_ = true;
 };
 
 } // namespace pq::stylize
