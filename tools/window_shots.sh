@@ -9,7 +9,7 @@
 # xdotool imagemagick). Each language runs with its own settings folder
 # (HOME) so nothing of a user's settings is read or changed.
 set -euo pipefail
-bin=$(readlink -f "$1"); lang=$2; out=$(readlink -f "$3")
+bin=$(readlink -f "$1"); lang=$2; mkdir -p "$3"; out=$(readlink -f "$3")
 photo=$out/photo.jpg
 [ -f "$photo" ] || /usr/bin/convert -size 2560x1707 -seed 7 plasma:skyblue-darkgreen -blur 0x2 "$photo"
 home=$(mktemp -d)
