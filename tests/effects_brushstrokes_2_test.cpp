@@ -662,24 +662,6 @@ TEST_F(Brushstrokes2Test, AHelperThatFailsEndsTheRunWithItsFailure)
     EXPECT_TRUE(threw);
 }
 
-namespace {
-
-// Keeps every picture a run shows, with a copy of what it held when shown.
-class KeepingHost : public FakeHost {
-public:
-    std::vector<gfx::Image> shown;
-    std::vector<QImage> copies;
-
-    void setResultImage(const gfx::Image& image) override
-    {
-        shown.push_back(image);
-        copies.push_back(image.toQImage().copy());
-        FakeHost::setResultImage(image);
-    }
-};
-
-} // namespace
-
 TEST_F(Brushstrokes2Test, PicturesTheWindowStillHoldsAreNeverPaintedOver)
 {
     // The underpainting and passes are shown, a second apart on this clock

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
 
 #include <condition_variable>
 #include <functional>
@@ -54,6 +55,20 @@ public:
 
     // Every value the progress bar was given, in order.
     std::vector<int> progressSeen;
+};
+
+// Keeps every picture a run shows, with a copy of what it held when shown.
+class KeepingHost : public FakeHost {
+public:
+    std::vector<gfx::Image> shown;
+    std::vector<QImage> copies;
+
+    void setResultImage(const gfx::Image& image) override
+    {
+        shown.push_back(image);
+        copies.push_back(image.toQImage().copy());
+        FakeHost::setResultImage(image);
+    }
 };
 
 // Holds a routine at enterAndWait() until open(); a cancelled run leaves by
