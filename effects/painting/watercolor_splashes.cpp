@@ -258,7 +258,7 @@ private:
         std::deque<Step> steps;
         bool ended = false;
         int placesAhead = 0, tasksAhead = 0;
-        int reach = 1, sinceStop = 0;
+        PlanReach reach(kMostAhead);
         pace_->begin();
         const struct EndPace {
             StampPace& pace;
@@ -270,10 +270,10 @@ private:
             // Planned in bursts. Nobody is woken for them: helpers awake
             // take them, and the lead wakes one when it finds a task of
             // the front placement untaken.
-            if (!ended && placesAhead < reach && (tasksAhead < target / 2 || placesAhead == 0)) {
-                while (!ended && placesAhead < reach && (tasksAhead < target || placesAhead == 0)) {
+            if (!ended && placesAhead < reach.get() && (tasksAhead < target / 2 || placesAhead == 0)) {
+                while (!ended && placesAhead < reach.get() && (tasksAhead < target || placesAhead == 0)) {
                     Step& step = steps.emplace_back();
-                    plan(lv, grid, count, measured, !alone && reach > 1, planRng, planCursor, step);
+                    plan(lv, grid, count, measured, !alone && reach.get() > 1, planRng, planCursor, step);
                     ended = step.kind == StepKind::Done;
                     if (step.kind == StepKind::Place) {
                         ++placesAhead;
@@ -299,7 +299,7 @@ private:
                 rng_ = step.after;
             } else {
                 CheckCancellation();
-                ++sinceStop;
+                reach.counted();
                 early = settle(lv, measured, alone, step, steps);
                 if (early) {
                     planRng = rng_;
@@ -308,12 +308,10 @@ private:
             }
             if (!early) {
                 steps.pop_front();
-                if (!alone && sinceStop > reach)
-                    reach = std::min(2 * reach, kMostAhead);
+                reach.kept(alone);
                 continue;
             }
-            reach = alone ? 1 : std::clamp(sinceStop, 1, kMostAhead);
-            sinceStop = 0;
+            reach.stopped(alone);
             ended = false;
             steps.clear();
             placesAhead = tasksAhead = 0;

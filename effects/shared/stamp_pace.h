@@ -15,6 +15,7 @@
 #include "effects/shared/stamp_crew.h"
 #include "platform/helped_or_alone.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -64,6 +65,34 @@ private:
     int64_t helpedAt_ = 0, waitedAt_ = 0;
     double startMs_ = 0.0;
     int64_t units_ = 0;
+};
+
+// How many placements the lead plans ahead: as many as it took in order
+// between the last two that ended their plans early, doubled while runs go
+// past that, and one when it works alone. It never changes what is laid.
+class PlanReach {
+public:
+    explicit PlanReach(int most) : most_(most) {}
+    int get() const { return reach_; }
+    // A placement was taken (as planned or not).
+    void counted() { ++sinceStop_; }
+    // The front placement went as planned.
+    void kept(bool alone)
+    {
+        if (!alone && sinceStop_ > reach_)
+            reach_ = std::min(2 * reach_, most_);
+    }
+    // The front placement ended the plans behind it.
+    void stopped(bool alone)
+    {
+        reach_ = alone ? 1 : std::clamp(sinceStop_, 1, most_);
+        sinceStop_ = 0;
+    }
+
+private:
+    int most_;
+    int reach_ = 1;
+    int sinceStop_ = 0;
 };
 
 } // namespace pq

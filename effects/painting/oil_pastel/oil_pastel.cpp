@@ -103,18 +103,18 @@ private:
         bool ended = false;
         std::deque<Item> items;
         int placesAhead = 0, tasksAhead = 0;
-        int reach = 1, sinceStop = 0;
+        PlanReach reach(kMostPlanned);
         const int target = kTasksAhead * crew_->size();
         pace_->begin();
         for (;;) {
             const bool alone = !pace_->helped();
-            const int ahead = alone ? 1 : reach;
+            const int ahead = alone ? 1 : reach.get();
             // Planned in bursts. Nobody is woken for them: helpers awake
             // take them, and the lead wakes one when it finds a task of
             // the front placement untaken.
             if (!ended && placesAhead < ahead && (tasksAhead < target / 2 || placesAhead == 0)) {
                 while (!ended && placesAhead < ahead && (tasksAhead < target || placesAhead == 0)) {
-                    if (!planNext(items, planCursor, !alone && reach > 1)) {
+                    if (!planNext(items, planCursor, !alone && reach.get() > 1)) {
                         Item& end = items.emplace_back();
                         end.kind = Item::Kind::End;
                         end.seed = planRng_.seed();
@@ -146,15 +146,13 @@ private:
             // Either the generator goes elsewhere from here on, or this
             // placement is laid as planned.
             const bool holds = planHolds(it.p);
-            ++sinceStop;
+            reach.counted();
             if (holds && !settle(it, items)) {
                 items.pop_front();
-                if (!alone && sinceStop > reach)
-                    reach = std::min(2 * reach, kMostPlanned);
+                reach.kept(alone);
                 continue;
             }
-            reach = alone ? 1 : std::clamp(sinceStop, 1, kMostPlanned);
-            sinceStop = 0;
+            reach.stopped(alone);
             if (holds) {
                 planCursor = it.p.after;
                 planRng_.setSeed(rng_.seed());
