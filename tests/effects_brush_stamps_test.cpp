@@ -5,6 +5,7 @@
 #include "effects/painting/impasto_brushstrokes/impasto_band.h"
 #include "effects/painting/impasto_brushstrokes/impasto_brushstrokes.h"
 #include "effects/painting/oil_pastel/oil_pastel.h"
+#include "effects/painting/watercolor_splashes.h"
 #include "effects/shared/gradient_map.h"
 #include "image_compare.h"
 #include "platform/run_context.h"
@@ -189,6 +190,23 @@ TEST_F(StampEffects, WatercolorSplashesGivesTheSameBytesOnAnyNumberOfThreads)
         EXPECT_EQ(results[0], results[1]);
         EXPECT_EQ(results[0], results[2]);
     }
+}
+
+TEST_F(StampEffects, WatercolorSplashesSwitchingHelpedAndAloneAfterEveryStepKeepsTheBytes)
+{
+    // A stretch per step: plans made helped are dropped and made again
+    // alone, and the other way round, wherever the front step ends.
+    const gfx::Image photo = Photo(300, 240);
+    const std::array<int, 5> values{10, 70, 50, 50, 80};
+    platform::ConfigureThreadPool(0, 0);
+    const std::vector<gfx::Pixel> expected = PixelsOf(run(303, photo, values, false, 5));
+    pq::SetWatercolorSplashesStretchForTests(0.0);
+    for (int threads : {3, 8}) {
+        platform::ConfigureThreadPool(threads - 1, threads - 1);
+        EXPECT_EQ(PixelsOf(run(303, photo, values, false, 5)), expected) << threads;
+    }
+    pq::SetWatercolorSplashesStretchForTests(-1.0);
+    platform::ConfigureDefaultThreadPool();
 }
 
 TEST_F(StampEffects, WatercolorSplashesCopesWithVeryWidePictures)

@@ -390,3 +390,32 @@ TEST(StampPace, HelpersStayUntilTheyCostThenTheCheaperWayWins)
         EXPECT_FALSE(pace.helped());
     });
 }
+
+TEST(StampPace, ARunComparingFromTheStartTriesAloneThoughNobodyWaits)
+{
+    const PoolOf pool(2);
+    for (const bool helpedCheaper : {false, true}) {
+        std::vector<bool> ways;
+        pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+            pq::StampPace pace(crew, true);
+            int64_t helped = 0;
+            double clock = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                // Helpers work and nobody waits for them.
+                pace.begin(helped, 0, clock);
+                ways.push_back(pace.helped());
+                if (pace.helped())
+                    helped += 100;
+                pace.add(100);
+                clock += pace.helped() == helpedCheaper ? 10.0 : 20.0;
+                pace.end(helped, 0, clock);
+            }
+        });
+        EXPECT_EQ(ways, (std::vector<bool>{true, false, helpedCheaper, helpedCheaper})) << helpedCheaper;
+    }
+    pq::StampCrew::Run(0, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew, true);
+        pace.begin();
+        EXPECT_FALSE(pace.helped());
+    });
+}

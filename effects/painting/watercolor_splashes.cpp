@@ -11,8 +11,9 @@
 // after it is dropped. A chosen stamp is laid in one pass (stamp_lay.h), in
 // blocks on the crew when large. The first grid on a cleared canvas
 // measures nothing: its stamps are planned whole and laid band by band of
-// canvas rows on the crew. Each measured level runs with the crew's
-// helpers or alone (stamp_pace.h).
+// canvas rows on the crew. A measured level runs in short stretches, each
+// with the crew's helpers or alone, whichever cost less when last tried
+// (stamp_pace.h).
 
 #include "effects/painting/watercolor_splashes.h"
 
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <numbers>
@@ -51,6 +54,16 @@ constexpr int64_t kTaskPoints = 2048;
 // planned ahead at most.
 constexpr int kTasksAhead = 4;
 constexpr int kMostAhead = 64;
+// A measured phase runs helped or alone in stretches of about this long
+// (ms): long enough to weigh, short enough that one going the costlier way
+// costs little.
+constexpr double kStretchMs = 40.0;
+std::atomic<double> gStretchMs{kStretchMs};
+
+double Milliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 struct Settings {
     int minSize = 0;
@@ -109,7 +122,9 @@ public:
     {
         StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
             StampGuard guard(crew.size(), QSize(w_, h_));
-            StampPace pace(crew);
+            // Helpers of small stamps may cost more than they give even on
+            // a quiet machine: the run compares from the start.
+            StampPace pace(crew, true);
             crew_ = &crew;
             guard_ = &guard;
             pace_ = &pace;
@@ -235,7 +250,8 @@ private:
     // (doubled while none stops them). Alone, or when every place stops
     // them, one place is planned at a time and its tries are handed out one
     // at a time: once one gains enough, the others are never measured. A
-    // measured phase runs helped or alone as a whole (StampPace).
+    // measured phase runs in stretches of about kStretchMs, each helped or
+    // alone (StampPace); a stretch ends where the plans stop, or drops them.
     void runPhase(const LevelValues& lv, bool grid)
     {
         const int count =
@@ -264,7 +280,9 @@ private:
             StampPace& pace;
             ~EndPace() { pace.end(); }
         } endPace{*pace_};
-        const bool alone = !pace_->helped();
+        bool alone = !pace_->helped();
+        double stretchFrom = Milliseconds();
+        const double stretchMs = gStretchMs.load(std::memory_order_relaxed);
         const int target = kTasksAhead * crew_->size();
         for (;;) {
             // Planned in bursts. Nobody is woken for them: helpers awake
@@ -306,10 +324,26 @@ private:
                     planCursor = step.cursor;
                 }
             }
-            if (!early) {
+            // A stretch ends where the plans stop anyway; alone, where
+            // little is planned; helped, when no stop comes for long.
+            const double now = Milliseconds();
+            const double stretch = now - stretchFrom;
+            const bool due = stretch >= stretchMs && (early || alone || stretch >= 4 * stretchMs);
+            if (!early && !due) {
                 steps.pop_front();
                 reach.kept(alone);
                 continue;
+            }
+            if (!early) {
+                // The plans restart after the front step, as after a stop.
+                planRng = rng_;
+                planCursor = step.cursor;
+            }
+            if (due) {
+                pace_->end();
+                pace_->begin();
+                alone = !pace_->helped();
+                stretchFrom = now;
             }
             reach.stopped(alone);
             ended = false;
@@ -542,6 +576,11 @@ private:
 };
 
 } // namespace
+
+void SetWatercolorSplashesStretchForTests(double ms)
+{
+    gStretchMs.store(ms < 0 ? kStretchMs : ms, std::memory_order_relaxed);
+}
 
 void WatercolorSplashes(const gfx::Image& source, gfx::Surface& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview)

@@ -17,4 +17,8 @@ namespace pq {
 void WatercolorSplashes(const gfx::Image& source, gfx::Surface& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview);
 
+// Tests: how long (ms) the stretches that run helped or alone last; a
+// negative value restores the default. 0 ends a stretch after every step.
+void SetWatercolorSplashesStretchForTests(double ms);
+
 } // namespace pq

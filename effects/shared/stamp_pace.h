@@ -9,8 +9,10 @@
 // they wait longer, the run compares: each stretch reports the work it did
 // (scored points, laid pixels), and platform::HelpedOrAlone sends the next
 // one the way that cost less per unit of work when last tried, trying the
-// other way again now and then. Which way a stretch goes never changes
-// what it computes.
+// other way again now and then. A run whose helpers may cost more than they
+// give even with processors to spare (many small tasks) compares from its
+// first stretches on. Which way a stretch goes never changes what it
+// computes.
 
 #include "effects/shared/stamp_crew.h"
 #include "platform/helped_or_alone.h"
@@ -23,7 +25,8 @@ namespace pq {
 
 class StampPace {
 public:
-    explicit StampPace(const StampCrew& crew) : crew_(crew) {}
+    // Comparing from the start, or once finishers wait long for helpers.
+    explicit StampPace(const StampCrew& crew, bool comparing = false) : crew_(crew), comparing_(comparing) {}
 
     // Chooses the way of the next stretch.
     void begin() { begin(crew_.helpedNs(), crew_.waitedNs(), Now()); }
