@@ -507,6 +507,37 @@ TEST(Brushstrokes2Pieces, AQueueWithoutDrawingThreadsIsDrawnByItsGeneratingThrea
     EXPECT_TRUE(queue.drain(draw));
 }
 
+TEST(Brushstrokes2Pieces, AStrokeAfterAPassDrawnByTheGeneratingThreadWakesASleepingDrawingThread)
+{
+    pq::StrokeQueue queue(1, 1, 8);
+    queue.open();
+    auto drawHere = [](int64_t) {};
+    // Enough strokes to wake a drawing thread, none there yet: the
+    // generating thread draws them itself.
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_GE(queue.nextSlot(drawHere), 0);
+        queue.add(0, 0, 0, 0);
+    }
+    ASSERT_TRUE(queue.drain(drawHere));
+    std::atomic<int64_t> drawnThere{-1};
+    std::thread drawer([&] {
+        for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
+            drawnThere.store(k);
+            queue.done(k);
+        }
+    });
+    // Asleep by now, mostly; either way the next stroke is its to draw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(queue.nextSlot(drawHere), 0);
+    EXPECT_EQ(queue.add(0, 0, 0, 0), 4);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (drawnThere.load() != 4 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(drawnThere.load(), 4);
+    queue.abort();
+    drawer.join();
+}
+
 TEST(Brushstrokes2Pieces, AnAbortEndsEveryWaitOnTheQueue)
 {
     pq::StrokeQueue queue(1, 1, 4);

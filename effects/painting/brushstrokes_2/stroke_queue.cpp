@@ -142,6 +142,10 @@ int64_t StrokeQueue::take()
         }
         if (closed_.load(std::memory_order_acquire))
             return -1;
+        // A thread woken to draw that found the strokes drawn already is no
+        // longer on its way: the next stroke may wake a sleeper again.
+        if (waking_.load(std::memory_order_relaxed))
+            waking_.store(false, std::memory_order_relaxed);
         work_.waitUntil([&] {
             return aborted() || closed_.load(std::memory_order_acquire) ||
                    next_.load(std::memory_order_relaxed) < published_.load(std::memory_order_acquire);

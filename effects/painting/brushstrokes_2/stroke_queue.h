@@ -91,7 +91,7 @@ private:
     std::atomic<int64_t> next_{0};      // strokes taken
     std::atomic<int64_t> drawnCount_{0};
     std::atomic<bool> closed_{false}, aborted_{false};
-    std::atomic<bool> waking_{false}; // a drawing thread was woken and has not yet taken a stroke
+    std::atomic<bool> waking_{false}; // a drawing thread was woken and has neither taken a stroke nor slept again
     platform::WaitSignal work_;  // drawing threads wait for strokes
     platform::WaitSignal drawn_; // waits for strokes to be drawn
 };
