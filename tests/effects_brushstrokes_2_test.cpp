@@ -538,6 +538,41 @@ TEST(Brushstrokes2Pieces, AStrokeAfterAPassDrawnByTheGeneratingThreadWakesASleep
     drawer.join();
 }
 
+TEST(Brushstrokes2Pieces, AWholePatchsSourcesOutsideAClipAreThoseOfTheWholePatch)
+{
+    pq::PatchPlacement p;
+    p.x0 = 3;
+    p.y0 = 2;
+    p.maskW = 37;
+    p.maskH = 29;
+    p.w = p.h = 60;
+    p.centre = 30 * 60 + 30;
+    p.bias = 100;
+    p.centreChance = 85;
+    p.abstraction = 40;
+    platform::Random rng(5);
+    std::vector<uint32_t> states;
+    pq::ChainPatchStates(p, rng, states);
+    pq::PatchSources whole;
+    pq::SourcesFromStates(p, states.data(), whole);
+    // Clips touching each side, one in the middle, one empty, one the whole.
+    const std::vector<pq::PatchClip> clips = {
+        {0, 20, 0, 29}, {17, 37, 0, 29}, {0, 37, 0, 11}, {0, 37, 13, 29}, {5, 30, 6, 21}, {0, 0, 0, 0}, {0, 37, 0, 29}};
+    for (const pq::PatchClip& c : clips) {
+        pq::PatchSources outside;
+        outside.pixel.assign(37 * 29, -7);
+        outside.jitter.assign(37 * 29, 99);
+        pq::WholeSourcesOutside(p, states.data(), outside, c);
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const size_t i = size_t(y * 37 + x);
+                const bool in = x >= c.mx0 && x < c.mx1 && y >= c.my0 && y < c.my1;
+                ASSERT_EQ(outside.pixel[i], in ? -7 : whole.pixel[i]) << x << "," << y;
+                ASSERT_EQ(outside.jitter[i], in ? 99 : whole.jitter[i]) << x << "," << y;
+            }
+    }
+}
+
 TEST(Brushstrokes2Pieces, AnAbortEndsEveryWaitOnTheQueue)
 {
     pq::StrokeQueue queue(1, 1, 4);
