@@ -507,6 +507,72 @@ TEST(Brushstrokes2Pieces, AQueueWithoutDrawingThreadsIsDrawnByItsGeneratingThrea
     EXPECT_TRUE(queue.drain(draw));
 }
 
+TEST(Brushstrokes2Pieces, AStrokeAfterAPassDrawnByTheGeneratingThreadWakesASleepingDrawingThread)
+{
+    pq::StrokeQueue queue(1, 1, 8);
+    queue.open();
+    auto drawHere = [](int64_t) {};
+    // Enough strokes to wake a drawing thread, none there yet: the
+    // generating thread draws them itself.
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_GE(queue.nextSlot(drawHere), 0);
+        queue.add(0, 0, 0, 0);
+    }
+    ASSERT_TRUE(queue.drain(drawHere));
+    std::atomic<int64_t> drawnThere{-1};
+    std::thread drawer([&] {
+        for (int64_t k = queue.take(); k >= 0; k = queue.take()) {
+            drawnThere.store(k);
+            queue.done(k);
+        }
+    });
+    // Asleep by now, mostly; either way the next stroke is its to draw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_GE(queue.nextSlot(drawHere), 0);
+    EXPECT_EQ(queue.add(0, 0, 0, 0), 4);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (drawnThere.load() != 4 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(drawnThere.load(), 4);
+    queue.abort();
+    drawer.join();
+}
+
+TEST(Brushstrokes2Pieces, AWholePatchsSourcesOutsideAClipAreThoseOfTheWholePatch)
+{
+    pq::PatchPlacement p;
+    p.x0 = 3;
+    p.y0 = 2;
+    p.maskW = 37;
+    p.maskH = 29;
+    p.w = p.h = 60;
+    p.centre = 30 * 60 + 30;
+    p.bias = 100;
+    p.centreChance = 85;
+    p.abstraction = 40;
+    platform::Random rng(5);
+    std::vector<uint32_t> states;
+    pq::ChainPatchStates(p, rng, states);
+    pq::PatchSources whole;
+    pq::SourcesFromStates(p, states.data(), whole);
+    // Clips touching each side, one in the middle, one empty, one the whole.
+    const std::vector<pq::PatchClip> clips = {
+        {0, 20, 0, 29}, {17, 37, 0, 29}, {0, 37, 0, 11}, {0, 37, 13, 29}, {5, 30, 6, 21}, {0, 0, 0, 0}, {0, 37, 0, 29}};
+    for (const pq::PatchClip& c : clips) {
+        pq::PatchSources outside;
+        outside.pixel.assign(37 * 29, -7);
+        outside.jitter.assign(37 * 29, 99);
+        pq::WholeSourcesOutside(p, states.data(), outside, c);
+        for (int y = 0; y < 29; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const size_t i = size_t(y * 37 + x);
+                const bool in = x >= c.mx0 && x < c.mx1 && y >= c.my0 && y < c.my1;
+                ASSERT_EQ(outside.pixel[i], in ? -7 : whole.pixel[i]) << x << "," << y;
+                ASSERT_EQ(outside.jitter[i], in ? 99 : whole.jitter[i]) << x << "," << y;
+            }
+    }
+}
+
 TEST(Brushstrokes2Pieces, AnAbortEndsEveryWaitOnTheQueue)
 {
     pq::StrokeQueue queue(1, 1, 4);

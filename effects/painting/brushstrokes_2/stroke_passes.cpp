@@ -106,7 +106,7 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
         ChainPatchStates(where, rng, stroke.states);
         unsettled_ = &stroke;
     } else {
-        settlePatch();
+        settlePatch(ClipPatch(where));
         DrawPatchSources(where, rng, patch_);
         stroke.patch.pixel.assign(patch_.pixel.begin(), patch_.pixel.begin() + ptrdiff_t(mw) * mh);
         stroke.patch.jitter.assign(patch_.jitter.begin(), patch_.jitter.begin() + ptrdiff_t(mw) * mh);
@@ -136,11 +136,27 @@ bool StrokePasses::generate(int pass, platform::Random& rng, Stroke& stroke)
     return true;
 }
 
-void StrokePasses::settlePatch()
+void StrokePasses::settlePatch(const PatchClip& drawn)
 {
-    if (unsettled_ != nullptr)
-        SourcesFromStates(unsettled_->where, unsettled_->states.data(), patch_);
+    if (unsettled_ == nullptr)
+        return;
+    const PatchPlacement& last = unsettled_->where;
+    // The positions the new patch draws take its sources: only the others
+    // need the last one's. A patch of another tip lies out otherwise.
+    if (last.maskW == mask_->width && last.maskH == mask_->height)
+        WholeSourcesOutside(last, unsettled_->states.data(), patch_, drawn);
+    else
+        SourcesFromStates(last, unsettled_->states.data(), patch_);
     unsettled_ = nullptr;
+}
+
+void StrokePasses::holdUnsettled()
+{
+    if (unsettled_ == nullptr || unsettled_ == &held_)
+        return;
+    held_.where = unsettled_->where;
+    std::swap(held_.states, unsettled_->states);
+    unsettled_ = &held_;
 }
 
 void StrokePasses::draw(const Stroke& stroke, TouchedPixels& touched)
@@ -308,10 +324,11 @@ bool StrokePasses::runPass(int pass, platform::Random& rng, StrokeQueue& queue)
         passCentre_.push_back(stroke.centreTile);
         queue.add(stroke.left / size, stroke.top / size, (stroke.right - 1) / size + 1, (stroke.bottom - 1) / size + 1);
     }
-    // The next pass reuses the places.
-    settlePatch();
     if (!queue.drain(drawNumbered_))
         return false;
+    // The next pass reuses the places: the last whole patch's states stay
+    // until a patch needs its sources.
+    holdUnsettled();
     // Failures and successes in stroke order, as drawing one after
     // another would leave them.
     for (size_t i = 0; i < passCentre_.size(); ++i) {

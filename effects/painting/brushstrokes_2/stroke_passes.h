@@ -84,9 +84,13 @@ public:
 
 private:
     bool generate(int pass, platform::Random& rng, Stroke& stroke);
-    // The sources the last whole patch left, into patch_: before a stroke
-    // that keeps some, and before that patch's stroke is reused.
-    void settlePatch();
+    // The sources the last whole patch left, into patch_, before a stroke
+    // that keeps some: of the positions outside `drawn`, the ones that
+    // stroke draws itself.
+    void settlePatch(const PatchClip& drawn);
+    // Between passes, once every stroke is drawn: the last whole patch's
+    // states move out of its place, which the next pass reuses.
+    void holdUnsettled();
     void draw(const Stroke& stroke, TouchedPixels& touched);
     void testAndKeep(const Stroke& stroke, const TouchedPixels& touched);
     // The progress of a pass that is a multiple of 5, and every tenth pass's
@@ -124,7 +128,8 @@ private:
     // tile, and how their test went (written by the drawing threads).
     std::vector<int> passCentre_;
     std::vector<StrokeOutcome> passOutcome_;
-    const Stroke* unsettled_ = nullptr; // the last whole patch, not yet in patch_
+    Stroke* unsettled_ = nullptr; // the last whole patch, not yet in patch_
+    Stroke held_;                 // its states between passes
     WindowCopies& copies_;
 };
 

@@ -373,14 +373,43 @@ bool CanWorkSourcesWide(int lanes)
     return lanes == 0 || (lanes == 8 && avx2) || (lanes == 16 && HasAvx512());
 }
 
-void SourcesFromStatesWide(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
-                           const BrushTipMask* only, int lanes)
+namespace {
+
+// The sources of positions [mx0, mx1) of row my, `at` the state of mx0's.
+void RowSources(const PatchPlacement& where, int my, int mx0, int mx1, const uint32_t* at, int32_t* pixel,
+                int8_t* jitter, int lanes)
+{
+    if (mx0 >= mx1)
+        return;
+    if (lanes == 16) {
+        RowSourcesAvx512(where, my, mx0, mx1, at, pixel, jitter);
+        return;
+    }
+    const int from = lanes == 8 ? RowSourcesAvx2(where, my, mx0, mx1, at, pixel, jitter) : mx0;
+    RowSourcesPlain(where, my, from, mx1, at + (from - mx0), pixel, jitter);
+}
+
+void GrowSources(const PatchPlacement& where, PatchSources& sources)
 {
     const size_t size = size_t(where.maskW) * size_t(where.maskH);
     if (sources.pixel.size() < size) {
         sources.pixel.resize(size, -1);
         sources.jitter.resize(size, 0);
     }
+}
+
+int WideLanes()
+{
+    static const int lanes = CanWorkSourcesWide(16) ? 16 : (CanWorkSourcesWide(8) ? 8 : 0);
+    return lanes;
+}
+
+} // namespace
+
+void SourcesFromStatesWide(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                           const BrushTipMask* only, int lanes)
+{
+    GrowSources(where, sources);
     const PatchClip c = ClipPatch(where);
     const int across = c.mx1 - c.mx0;
     for (int my = c.my0; my < c.my1; ++my) {
@@ -389,23 +418,32 @@ void SourcesFromStatesWide(const PatchPlacement& where, const uint32_t* states, 
         int8_t* jitter = sources.jitter.data() + size_t(my) * size_t(where.maskW);
         const int mx0 = only ? std::max(c.mx0, only->from(my)) : c.mx0;
         const int mx1 = only ? std::min(c.mx1, only->to(my)) : c.mx1;
-        if (mx0 >= mx1)
-            continue;
-        const uint32_t* at = rowStates + (mx0 - c.mx0);
-        if (lanes == 16) {
-            RowSourcesAvx512(where, my, mx0, mx1, at, pixel, jitter);
-            continue;
-        }
-        const int from = lanes == 8 ? RowSourcesAvx2(where, my, mx0, mx1, at, pixel, jitter) : mx0;
-        RowSourcesPlain(where, my, from, mx1, at + (from - mx0), pixel, jitter);
+        RowSources(where, my, mx0, mx1, rowStates + (mx0 - c.mx0), pixel, jitter, lanes);
     }
 }
 
 void SourcesFromStates(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
                        const BrushTipMask* only)
 {
-    static const int lanes = CanWorkSourcesWide(16) ? 16 : (CanWorkSourcesWide(8) ? 8 : 0);
-    SourcesFromStatesWide(where, states, sources, only, lanes);
+    SourcesFromStatesWide(where, states, sources, only, WideLanes());
+}
+
+void WholeSourcesOutside(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                         const PatchClip& inside)
+{
+    GrowSources(where, sources);
+    const int mw = where.maskW;
+    for (int my = 0; my < where.maskH; ++my) {
+        const uint32_t* rowStates = states + size_t(my) * size_t(mw);
+        int32_t* pixel = sources.pixel.data() + size_t(my) * size_t(mw);
+        int8_t* jitter = sources.jitter.data() + size_t(my) * size_t(mw);
+        if (my < inside.my0 || my >= inside.my1) {
+            RowSources(where, my, 0, mw, rowStates, pixel, jitter, WideLanes());
+            continue;
+        }
+        RowSources(where, my, 0, inside.mx0, rowStates, pixel, jitter, WideLanes());
+        RowSources(where, my, inside.mx1, mw, rowStates + inside.mx1, pixel, jitter, WideLanes());
+    }
 }
 
 void DrawPatchSources(const PatchPlacement& where, platform::Random& rng, PatchSources& sources)

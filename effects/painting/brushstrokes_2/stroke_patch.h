@@ -59,6 +59,10 @@ struct PatchClip {
     int mx0 = 0, mx1 = 0, my0 = 0, my1 = 0;
 };
 PatchClip ClipPatch(const PatchPlacement& where);
+// SourcesFromStates of a patch wholly over the photo, for its positions
+// outside `inside` alone (the others are left as they were).
+void WholeSourcesOutside(const PatchPlacement& where, const uint32_t* states, PatchSources& sources,
+                         const PatchClip& inside);
 
 // The same in one walk, each position from the state the last one left.
 void DrawPatchSourcesPlain(const PatchPlacement& where, platform::Random& rng, PatchSources& sources);

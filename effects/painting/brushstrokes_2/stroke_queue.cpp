@@ -1,6 +1,7 @@
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pq {
 
@@ -14,6 +15,7 @@ StrokeQueue::StrokeQueue(int columns, int rows, int places)
 
 void StrokeQueue::open()
 {
+    fresh_ = true;
     closed_.store(false, std::memory_order_release);
 }
 
@@ -50,7 +52,10 @@ int64_t StrokeQueue::add(int bx0, int by0, int bx1, int by1)
         if (!drawn(e))
             follows.push_back(e);
     published_.store(k + 1, std::memory_order_release);
-    if (k + 1 - next_.load(std::memory_order_relaxed) >= kWakeFor)
+    // The first stroke after a drain wakes a drawing thread at once: a
+    // small picture's pass has only a few, all generated before kWakeFor
+    // would be reached.
+    if (std::exchange(fresh_, false) || k + 1 - next_.load(std::memory_order_relaxed) >= kWakeFor)
         wakeOne();
     return k;
 }
@@ -107,8 +112,10 @@ bool StrokeQueue::drain(const std::function<void(int64_t)>& draw)
             return drawnCount_.load(std::memory_order_acquire) == end || aborted() ||
                    next_.load(std::memory_order_relaxed) < end;
         });
-        if (drawnCount_.load(std::memory_order_acquire) == end)
+        if (drawnCount_.load(std::memory_order_acquire) == end) {
+            fresh_ = true;
             return !aborted();
+        }
     }
 }
 
@@ -142,6 +149,10 @@ int64_t StrokeQueue::take()
         }
         if (closed_.load(std::memory_order_acquire))
             return -1;
+        // A thread woken to draw that found the strokes drawn already is no
+        // longer on its way: the next stroke may wake a sleeper again.
+        if (waking_.load(std::memory_order_relaxed))
+            waking_.store(false, std::memory_order_relaxed);
         work_.waitUntil([&] {
             return aborted() || closed_.load(std::memory_order_acquire) ||
                    next_.load(std::memory_order_relaxed) < published_.load(std::memory_order_acquire);

@@ -11,7 +11,8 @@
 // k % places; the generating thread fills a place only once the stroke
 // there before has been drawn. Adding a stroke costs the generating thread
 // no lock: it publishes a count, and wakes a sleeping drawing thread only
-// once a few strokes wait and no thread woken before is still on its way
+// once a few strokes wait, or for the first stroke since the queue was
+// opened or drained, and no thread woken before is still on its way
 // (whoever takes a stroke wakes the next). Waits sleep
 // on platform::WaitSignal. The generating thread draws strokes itself
 // whenever it would otherwise wait, so it never depends on a drawing
@@ -81,6 +82,7 @@ private:
     // Generating thread only: the last stroke added over each block.
     std::vector<int64_t> blockLast_;
     std::vector<int64_t> scratch_;
+    bool fresh_ = true; // nothing added since the queue was opened or drained
     // Per place: the earlier strokes its stroke waits for (written before
     // the stroke is published), and the number of the last stroke drawn
     // there (-1: none).
@@ -91,7 +93,7 @@ private:
     std::atomic<int64_t> next_{0};      // strokes taken
     std::atomic<int64_t> drawnCount_{0};
     std::atomic<bool> closed_{false}, aborted_{false};
-    std::atomic<bool> waking_{false}; // a drawing thread was woken and has not yet taken a stroke
+    std::atomic<bool> waking_{false}; // a drawing thread was woken and has neither taken a stroke nor slept again
     platform::WaitSignal work_;  // drawing threads wait for strokes
     platform::WaitSignal drawn_; // waits for strokes to be drawn
 };
