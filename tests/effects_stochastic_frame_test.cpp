@@ -197,7 +197,8 @@ TEST_F(StochasticRuns, HelpersThatComeLateChangeNothing)
 TEST_F(StochasticRuns, AReportAtEveryChanceLeavesThePictureAsItIs)
 {
     // A clock that jumps makes every report check due: the run goes in many
-    // short stretches, its helpers sent home and called back each time.
+    // short stretches, its helpers sent home and called back each time, and
+    // the first two stretches try laying with helpers and alone.
     const gfx::Image photo = Photo(260, 200);
     platform::ConfigureThreadPool(0, 0);
     const gfx::Image alone = run(photo, {5, 40, 30, 50, 90});

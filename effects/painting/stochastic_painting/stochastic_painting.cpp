@@ -9,8 +9,11 @@
 // whenever they get a processor. Smaller strokes, tried on every pixel,
 // read the canvas itself: the run's thread lays the tiles a try needs
 // unless another thread holds them, so a helper that lost its processor
-// holds up nothing but the tile it is laying. Stamps are laid eight pixels
-// at a time by effects/shared/stamp_lay_wide.
+// holds up nothing but the tile it is laying. The run's thread tries every
+// stroke, which bounds the run; on a busy machine the helpers' share of the
+// processors can cost it more than they save, so each stretch between
+// reports runs helped or alone, whichever was cheaper when last tried.
+// Stamps are laid eight pixels at a time by effects/shared/stamp_lay_wide.
 
 #include "effects/painting/stochastic_painting/stochastic_painting.h"
 
@@ -22,11 +25,13 @@
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/engine_host.h"
+#include "platform/helped_or_alone.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
 #include "platform/tick.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -109,7 +114,10 @@ public:
     // when there are any, lay those that pass while the next are tried.
     // The run goes in stretches from one report to the next: a report shows
     // the canvas with every stroke laid and copies it while the pool is
-    // free to share the copy.
+    // free to share the copy. Each stretch runs helped or alone, whichever
+    // cost less per unit of work when last tried (helpers that keep losing
+    // their processors to other programs cost more than they save); a
+    // stretch that tries the other way is kept short.
     void paint()
     {
         const int workers = platform::ThreadPoolWorkerCount();
@@ -121,22 +129,47 @@ public:
                 draw(q.tr, q.x, q.y, q.size, q.reach, q.colour, clip);
             });
         }
+        platform::HelpedOrAlone pace;
         lastTick_ = platform::TickMs();
         for (int64_t from = 0; from < s_.total;) {
-            const int64_t reported = lanes ? helpedStretch(from, *lanes, workers) : strokes(from);
-            if (stopped_ || reported >= s_.total)
+            const bool helped = lanes && pace.helped();
+            const Clock::time_point began = Clock::now();
+            const Stretch stretch{from, lanes && pace.trying() ? began + kTrying : kNever};
+            work_ = 0;
+            const Stretch::End end = helped ? helpedStretch(stretch, *lanes, workers) : strokes(stretch);
+            if (lanes)
+                pace.ran(helped, std::chrono::duration<double, std::milli>(Clock::now() - began).count(), work_);
+            if (stopped_)
                 return;
-            report(reported);
-            from = reported + 1;
+            if (end.reportDue)
+                report(end.next - 1);
+            from = end.next;
         }
     }
 
 private:
-    // Strokes from `from` on with the pool's helpers laying them, all laid
-    // by the end; as strokes().
-    int64_t helpedStretch(int64_t from, StripedDraws& lanes, int workers)
+    using Clock = std::chrono::steady_clock;
+    // How long a stretch that tries a way not known to be cheaper runs.
+    static constexpr auto kTrying = std::chrono::milliseconds(40);
+    static constexpr Clock::time_point kNever = Clock::time_point::max();
+    static constexpr int64_t kClockEvery = 64; // strokes between looks at the clock
+
+    // Strokes from `from` on, until a report is due or (a trying stretch)
+    // the time is up.
+    struct Stretch {
+        int64_t from = 0;
+        Clock::time_point until = kNever;
+        struct End {
+            int64_t next = 0;       // the first stroke not taken
+            bool reportDue = false; // after stroke next - 1
+        };
+    };
+
+    // The stretch with the pool's helpers laying the strokes, all laid by
+    // the end; as strokes().
+    Stretch::End helpedStretch(const Stretch& stretch, StripedDraws& lanes, int workers)
     {
-        int64_t reported = s_.total;
+        Stretch::End end{s_.total, false};
         lanes.restart();
         platform::RunWithHelpers(
             workers, [&](int) { lanes.serve(); },
@@ -151,11 +184,11 @@ private:
                     }
                 } stop{lanes, lanes_};
                 lanes_ = &lanes;
-                reported = strokes(from);
+                end = strokes(stretch);
                 if (!lanes.awaitAll())
                     stopped_ = true;
             });
-        return reported;
+        return end;
     }
 
     struct Try {
@@ -171,19 +204,21 @@ private:
         gfx::Pixel colour = 0;
     };
 
-    // Strokes from `from` on, until a report is due after one of them: its
-    // number, else the total.
-    int64_t strokes(int64_t from)
+    // The stretch's strokes on this thread alone, or handed to the helpers
+    // while helpedStretch() runs.
+    Stretch::End strokes(const Stretch& stretch)
     {
         const int64_t reportEvery = std::max<int64_t>(100, s_.total / 100);
-        for (int64_t i = from; i < s_.total && !stopped_; ++i) {
+        for (int64_t i = stretch.from; i < s_.total && !stopped_; ++i) {
             if (i % 500 == 0)
                 CheckCancellation();
             stroke(i);
             if (i % reportEvery == 0 && reportDue())
-                return i;
+                return {i + 1, true};
+            if (i % kClockEvery == 0 && stretch.until != kNever && Clock::now() > stretch.until)
+                return {i + 1, false};
         }
-        return s_.total;
+        return {s_.total, false};
     }
 
     // Hands the stroke to the helpers.
@@ -221,6 +256,7 @@ private:
         const int reach = platform::Ceil(half * 1.414);
         const QRect box(QPoint(std::max(0, x - reach), std::max(0, y - reach)),
                         QPoint(std::min(w_ - 1, x + reach), std::min(h_ - 1, y + reach)));
+        work_ += kStrokeWork + int64_t(box.width()) * box.height();
         const int step = size > kGridAbove ? s_.sampleStep : 1;
         const double scale = double(kCell) / double(size);
         const int colour[3] = {Unpremultiplied(c, 16), Unpremultiplied(c, 8), Unpremultiplied(c, 0)};
@@ -462,6 +498,10 @@ private:
     StripedDraws* lanes_ = nullptr; // while pool threads lay the strokes
     std::vector<Queued> queued_;     // by ring slot
     bool stopped_ = false;           // a helper failed
+    // The work of the strokes tried in this stretch, in pixels of their
+    // boxes: a stroke costs about as much again as kStrokeWork pixels.
+    static constexpr int64_t kStrokeWork = 3000;
+    int64_t work_ = 0;
 };
 
 } // namespace
