@@ -50,14 +50,17 @@ PixelBox MosaicRun::coverBox(const Candidate& c) const
                                          : ctx_.circleBox(c.x, c.y, c.half);
 }
 
-bool MosaicRun::coreRejects(const Candidate& c, const SeedCore& core, CoreMemo& memo) const
+PixelBox MosaicRun::evaluationBox(const Candidate& c) const
 {
-    PixelBox box;
     switch (shape_) {
-    case MosaicShape::Square: box = ctx_.squareBox(c.x, c.y, c.half, c.cosR, c.sinR); break;
-    case MosaicShape::Disc: box = ctx_.circleBox(c.x, c.y, c.half); break;
-    default: box = ctx_.triangleBox(c.x, c.y, c.half, CornersOf(c.x, c.y, c.half, c.cosR, c.sinR)); break;
+    case MosaicShape::Square: return ctx_.squareBox(c.x, c.y, c.half, c.cosR, c.sinR);
+    case MosaicShape::Disc: return ctx_.circleBox(c.x, c.y, c.half);
+    default: return ctx_.triangleBox(c.x, c.y, c.half, CornersOf(c.x, c.y, c.half, c.cosR, c.sinR));
     }
+}
+
+bool MosaicRun::coreRejects(const Candidate& c, const PixelBox& box, const SeedCore& core, CoreMemo& memo) const
+{
     if (const bool* known = memo.find(box))
         return *known;
     const bool answer = core.blockedIn(box, c.x, c.y);

@@ -7,16 +7,18 @@
 // shapes centred on a pixel, per thread; shape_spans.h). seed_picker draws
 // the seeds (the same random steps, cheaper rejection; rng_jump.h steps the
 // generator several times at once), seed_core is the per-level core test
-// taken before a rotation is evaluated, seed_verdicts.h keeps a preview's
-// seeds turned down at a level. A full run's evaluations read colours from
-// the half-size picture its analysed one is enlarged from, a quarter of
-// the memory for the same values. A sub-pass draws each search partition's
-// seeds, then evaluates them in chunks spread over all threads and joins
-// the chunks in partition order, so the picture does not depend on the
-// thread count. Lattice arithmetic on the sampling steps (1, 2 or 3)
-// divides by constants (DivStep, UpToStep): the core tests of the many
-// seeds turned down near their centre spent a third of their time in
-// division instructions.
+// taken before a rotation is evaluated, seed_spread the colour test after
+// it: the spread of the samples inside a seed's inner circle, worked out
+// once, bounds the spread of every rotation, and most seeds near contours
+// fail it. seed_verdicts.h keeps a preview's seeds turned down at a level.
+// A full run's evaluations read colours from the half-size picture its
+// analysed one is enlarged from, a quarter of the memory for the same
+// values. A sub-pass draws each search partition's seeds, then evaluates
+// them in chunks spread over all threads and joins the chunks in partition
+// order, so the picture does not depend on the thread count. Lattice
+// arithmetic on the sampling steps (1, 2 or 3) divides by constants
+// (DivStep, UpToStep): the core tests of the many seeds turned down near
+// their centre spent a third of their time in division instructions.
 
 #include "effects/stylize/space_filling/mosaic.h"
 

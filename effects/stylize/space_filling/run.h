@@ -35,6 +35,7 @@ struct MosaicPaintOptions {
 };
 
 class SeedCore;
+class SeedSpread;
 
 // A copy of the canvas, made in the pixels of `spare` when nothing else
 // holds them any more (else a fresh snapshot); `spare` is released.
@@ -84,17 +85,19 @@ private:
     };
     void planSearch(int trials);
     void drawSeeds(int k, const SeedPicker& seeds, int subPass, bool drawsAngle);
-    void evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, float half, const LevelValues& level, int numRot,
-                       bool drawsAngle, std::vector<Candidate>& out);
+    void evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
+                       const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out);
     void fillGaps();
     bool tryGapShape(float cx, float cy, uint32_t& rng);
 
     // Coverage (cover.cpp).
     PixelBox coverBox(const Candidate& c) const;
     bool isFree(const Candidate& c) const;
-    // The core test of the evaluation of `c` at the level of `core`, through
-    // the memo of its centre's rotations.
-    bool coreRejects(const Candidate& c, const SeedCore& core, CoreMemo& memo) const;
+    // The pixel box the evaluation of `c` scans.
+    PixelBox evaluationBox(const Candidate& c) const;
+    // The core test of the evaluation of `c`, whose box is `box`, at the
+    // level of `core`, through the memo of its centre's rotations.
+    bool coreRejects(const Candidate& c, const PixelBox& box, const SeedCore& core, CoreMemo& memo) const;
     void markCovered(const Candidate& c);
     bool evaluate(Candidate& c, float edgeRejectLevel, float colorTolSq, bool seedClear = false,
                   CoreMemo* memo = nullptr) const;

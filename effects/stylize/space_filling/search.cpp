@@ -1,6 +1,7 @@
 #include "effects/stylize/space_filling/run.h"
 
 #include "effects/stylize/space_filling/seed_core.h"
+#include "effects/stylize/space_filling/seed_spread.h"
 #include "engine/runtime/progress.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace pq::stylize {
 namespace {
@@ -178,8 +180,8 @@ void MosaicRun::drawSeeds(int k, const SeedPicker& seeds, int subPass, bool draw
     drawnCount_[size_t(k)] = j;
 }
 
-void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, float half, const LevelValues& level,
-                              int numRot, bool drawsAngle, std::vector<Candidate>& out)
+void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
+                              const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out)
 {
     out.clear();
     const size_t end = std::min(chunk.end, partitionStart_[size_t(chunk.partition)] +
@@ -218,11 +220,24 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
                 rejected_.reject(px, py);
             continue;
         }
+        SeedSpread::Seed spreadSeed = spread ? spread->seed(sx, sy) : SeedSpread::Seed(sx, sy, 0);
+        if (spread && spread->rejectsEvery(spreadSeed)) {
+            if (kept)
+                rejected_.reject(px, py);
+            continue;
+        }
+        // The cheap tests that only reject, before the evaluation.
+        auto turnedDown = [&](const Candidate& c, int rotation, CoreMemo& memo) {
+            if (!coreFirst && !spread)
+                return false;
+            const PixelBox box = evaluationBox(c);
+            return (coreFirst && coreRejects(c, box, core, memo)) ||
+                   (spread && spread->rejects(spreadSeed, rotation, box));
+        };
         if (shape_ == MosaicShape::Disc) {
             Candidate c = At(sx, sy, half, 0.0f);
             CoreMemo memo(&core);
-            if (!(coreFirst && coreRejects(c, core, memo)) &&
-                evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
+            if (!turnedDown(c, 0, memo) && evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
                 out.push_back(c);
             else if (kept)
                 rejected_.reject(px, py);
@@ -242,7 +257,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
             } else if (drawsAngle) {
                 c = At(sx, sy, half, draws_[i].angle);
             }
-            if (coreFirst && coreRejects(c, core, memo))
+            if (turnedDown(c, r, memo))
                 continue;
             if (!evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo) || !(c.score > best))
                 continue;
@@ -304,6 +319,10 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
 
     SeedPicker seeds(ctx_, half, level.contourFrac, kSeedRetries, tileMemo_);
     const SeedCore core(ctx_, half, InRadius(shape_, half), level.edgeRejectLevel);
+    // Shapes drawn at a new angle each time have no table of their samples.
+    std::optional<SeedSpread> spread;
+    if (!drawsAngle)
+        spread.emplace(ctx_, shape_, half, InRadius(shape_, half), level.colorTolSq, rotCos_, rotSin_);
     int placedTotal = 0, emptyRun = 0;
     for (int subPass = 1; subPass <= kMaxSubPasses; ++subPass) {
         CheckCancellation();
@@ -328,7 +347,8 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
                 // Asleep, not spinning, when the draws take long.
                 const std::atomic<bool>& drawn = partitionDrawn_[size_t(chunk.partition)];
                 partitionsDrawing_.waitUntil([&drawn] { return drawn.load(std::memory_order_acquire); });
-                evaluateSeeds(chunk, core, half, level, numRot, drawsAngle, chunkCands_[size_t(t - parts)]);
+                evaluateSeeds(chunk, core, spread ? &*spread : nullptr, half, level, numRot, drawsAngle,
+                              chunkCands_[size_t(t - parts)]);
             }
         });
         CheckCancellation();
