@@ -13,7 +13,10 @@
 // fail it. seed_verdicts.h keeps a preview's seeds turned down at a level.
 // A full run's evaluations read colours from the half-size picture its
 // analysed one is enlarged from, a quarter of the memory for the same
-// values. A sub-pass draws each search partition's seeds, then evaluates
+// values; color_runs sums runs of them eight at a time with AVX2. Triangles
+// bound each rotation's spread from the pixels well inside it, and
+// rotations whose boxes start on the same lattice phase share a seed core
+// answer (CoreMemo). A sub-pass draws each search partition's seeds, then evaluates
 // them in chunks spread over all threads and joins the chunks in partition
 // order, so the picture does not depend on the thread count. Lattice
 // arithmetic on the sampling steps (1, 2 or 3) divides by constants

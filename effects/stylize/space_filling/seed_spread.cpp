@@ -16,6 +16,19 @@ constexpr double kSpreadMargin = 0.25;
 // not fit 64 bits).
 constexpr int64_t kMaxInnerSamples = int64_t(1) << 20;
 
+// Floor and ceiling of a coordinate (|v| < 2^31).
+int FloorOf(double v)
+{
+    const int i = int(v);
+    return double(i) > v ? i - 1 : i;
+}
+
+int CeilOf(double v)
+{
+    const int i = int(v);
+    return double(i) < v ? i + 1 : i;
+}
+
 int FloorDiv(int a, int b)
 {
     const int q = a / b;
@@ -37,6 +50,64 @@ int CountOnLattice(int lo, int hi, int r, int step)
 struct HalfPlane {
     double a, b, d;
 };
+
+// The half-planes of a square or triangle of `size` at rotation (c, s);
+// their count (0 for discs, -1 for a degenerate triangle).
+int ShapePlanes(MosaicShape shape, float size, float cosR, float sinR, HalfPlane (&planes)[4])
+{
+    if (shape == MosaicShape::Square) {
+        const double c = cosR, s = sinR, h = size;
+        planes[0] = {c, s, h};
+        planes[1] = {-c, -s, h};
+        planes[2] = {-s, c, h};
+        planes[3] = {s, -c, h};
+        return 4;
+    }
+    if (shape != MosaicShape::Triangle)
+        return 0;
+    const TriangleCorners t = CornersOf(0.0f, 0.0f, size, cosR, sinR);
+    const double xs[3] = {t.x0, t.x1, t.x2}, ys[3] = {t.y0, t.y1, t.y2};
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        double a = ys[j] - ys[i], b = -(xs[j] - xs[i]);
+        const double norm = std::hypot(a, b);
+        if (!(norm > 0))
+            return -1;
+        a /= norm;
+        b /= norm;
+        double d = a * xs[i] + b * ys[i];
+        // Outward: the centre lies inside.
+        if (d < 0) {
+            a = -a;
+            b = -b;
+            d = -d;
+        }
+        planes[i] = {a, b, d};
+    }
+    return 3;
+}
+
+// The stretch lo..hi of the row at qy (in the shape's frame) where a point
+// lies in the shape for some centre of the cell of half-width hw around the
+// origin (grow > 0), or for every one of them (grow < 0), the planes moved
+// out or in by `grow` beyond that. False when the row holds none.
+bool RowStretch(const HalfPlane* planes, int count, double qy, double hw, double grow, double& lo, double& hi)
+{
+    for (int k = 0; k < count; ++k) {
+        const HalfPlane& p = planes[k];
+        const double slack = (std::abs(p.a) + std::abs(p.b)) * hw + std::abs(grow);
+        const double rhs = p.d + (grow > 0 ? slack : -slack) - p.b * qy;
+        if (std::abs(p.a) < 1e-9) {
+            if (rhs < 0)
+                return false;
+        } else if (p.a > 0) {
+            hi = std::min(hi, rhs / p.a);
+        } else {
+            lo = std::max(lo, rhs / p.a);
+        }
+    }
+    return lo <= hi;
+}
 
 } // namespace
 
@@ -69,16 +140,28 @@ SeedSpread::SeedSpread(const PlacementContext& ctx, MosaicShape shape, float siz
             nMax_[k * cells + cell] = n;
             nMaxEvery_[cell] = std::max(nMaxEvery_[cell], n);
         }
+    // A triangle holds little more than half of itself in its inner
+    // circle: each rotation takes the pixels well inside it instead.
+    if (shape_ == MosaicShape::Triangle) {
+        innerReach_ = int(std::ceil(double(size))) + 1;
+        const size_t rows = size_t(2 * innerReach_ + 1);
+        innerRows_.resize(rotations * cells * rows);
+        for (size_t k = 0; k < rotations; ++k)
+            for (size_t cell = 0; cell < cells; ++cell) {
+                double fx = 0.5, fy = 0.5, hw = 0;
+                if (cell > 0) {
+                    fx = (int(cell - 1) % kCells + 0.5) / kCells;
+                    fy = (int(cell - 1) / kCells + 0.5) / kCells;
+                    hw = 0.5 / kCells;
+                }
+                buildInnerRows(cosR[k], sinR[k], fx, fy, hw, innerRows_.data() + (k * cells + cell) * rows);
+            }
+    }
 }
 
 int SeedSpread::CellOf(float cx, float cy)
 {
-    // Floors without a library call (|cx|, |cy| < 2^31).
-    const auto floorOf = [](float v) {
-        const float t = float(int(v));
-        return t > v ? t - 1.0f : t;
-    };
-    const float fx = cx - floorOf(cx), fy = cy - floorOf(cy);
+    const float fx = cx - float(FloorToInt(cx)), fy = cy - float(FloorToInt(cy));
     if (fx == 0.5f && fy == 0.5f)
         return 0;
     const int i = std::clamp(int(fx * kCells), 0, kCells - 1), j = std::clamp(int(fy * kCells), 0, kCells - 1);
@@ -96,38 +179,13 @@ int SeedSpread::countSamples(float cosR, float sinR, double fx, double fy, doubl
     // cell, with room for the rounding of the shape tests.
     const double size = size_, eps = 0.02 + 1e-4 * size;
     HalfPlane planes[4];
-    int planeCount = 0;
-    if (shape_ == MosaicShape::Square) {
-        const double c = cosR, s = sinR;
-        planes[planeCount++] = {c, s, size};
-        planes[planeCount++] = {-c, -s, size};
-        planes[planeCount++] = {-s, c, size};
-        planes[planeCount++] = {s, -c, size};
-    } else if (shape_ == MosaicShape::Triangle) {
-        const TriangleCorners t = CornersOf(0.0f, 0.0f, size_, cosR, sinR);
-        const double xs[3] = {t.x0, t.x1, t.x2}, ys[3] = {t.y0, t.y1, t.y2};
-        for (int i = 0; i < 3; ++i) {
-            const int j = (i + 1) % 3;
-            double a = ys[j] - ys[i], b = -(xs[j] - xs[i]);
-            const double norm = std::hypot(a, b);
-            if (!(norm > 0))
-                return 1 << 30;
-            a /= norm;
-            b /= norm;
-            double d = a * xs[i] + b * ys[i];
-            // Outward: the centre lies inside.
-            if (d < 0) {
-                a = -a;
-                b = -b;
-                d = -d;
-            }
-            planes[planeCount++] = {a, b, d};
-        }
-    }
+    const int planeCount = ShapePlanes(shape_, size_, cosR, sinR, planes);
+    if (planeCount < 0)
+        return 1 << 30;
     const double reach = 1.5 * size + 2;
     const int s = step_;
     int totals[9] = {};
-    const int jLo = int(std::floor(fy - 0.5 - reach)), jHi = int(std::ceil(fy - 0.5 + reach));
+    const int jLo = FloorOf(fy - 0.5 - reach), jHi = CeilOf(fy - 0.5 + reach);
     for (int j = jLo; j <= jHi; ++j) {
         const double qy = j + 0.5 - fy;
         double lo = -reach - 1, hi = reach + 1;
@@ -138,29 +196,32 @@ int SeedSpread::countSamples(float cosR, float sinR, double fx, double fy, doubl
             const double half = std::sqrt(rr * rr - dy * dy) + hw;
             lo = -half;
             hi = half;
-        } else {
-            bool empty = false;
-            for (int k = 0; k < planeCount && !empty; ++k) {
-                const HalfPlane& p = planes[k];
-                // a qx <= rhs for some centre of the cell.
-                const double rhs = p.d + eps + (std::abs(p.a) + std::abs(p.b)) * hw - p.b * qy;
-                if (std::abs(p.a) < 1e-9) {
-                    empty = rhs < 0;
-                } else if (p.a > 0) {
-                    hi = std::min(hi, rhs / p.a);
-                } else {
-                    lo = std::max(lo, rhs / p.a);
-                }
-            }
-            if (empty || lo > hi)
-                continue;
+        } else if (!RowStretch(planes, planeCount, qy, hw, eps, lo, hi)) {
+            continue;
         }
-        const int ia = int(std::ceil(lo + fx - 0.5 - 1e-9)), ib = int(std::floor(hi + fx - 0.5 + 1e-9));
+        const int ia = CeilOf(lo + fx - 0.5 - 1e-9), ib = FloorOf(hi + fx - 0.5 + 1e-9);
         const int ry = FloorMod(j, s);
         for (int rx = 0; rx < s; ++rx)
             totals[ry * s + rx] += CountOnLattice(ia, ib, rx, s);
     }
     return *std::max_element(totals, totals + s * s);
+}
+
+void SeedSpread::buildInnerRows(float cosR, float sinR, double fx, double fy, double hw, Reach* rows) const
+{
+    // A pixel counts when its centre lies in the shape for every centre of
+    // the cell, well inside the rounding of the shape tests.
+    const double eps = 0.02 + 1e-4 * double(size_);
+    HalfPlane planes[4];
+    const int planeCount = ShapePlanes(shape_, size_, cosR, sinR, planes);
+    for (int j = -innerReach_; j <= innerReach_; ++j) {
+        Reach& out = rows[j + innerReach_];
+        out = {1, 0};
+        double lo = -innerReach_ - 1.0, hi = innerReach_ + 1.0;
+        if (planeCount <= 0 || !RowStretch(planes, planeCount, j + 0.5 - fy, hw, -eps, lo, hi))
+            continue;
+        out = {CeilOf(lo + fx - 0.5 + 1e-9), FloorOf(hi + fx - 0.5 - 1e-9)};
+    }
 }
 
 const SeedSpread::Seed::Sums& SeedSpread::sumsFor(Seed& seed, int phaseX, int phaseY) const
@@ -170,27 +231,37 @@ const SeedSpread::Seed::Sums& SeedSpread::sumsFor(Seed& seed, int phaseX, int ph
     if ((seed.known_ >> key) & 1u)
         return out;
     seed.known_ |= 1u << key;
-    ColorSums colour;
-    int64_t count = 0;
     const int s = step_;
     const double cx = seed.cx_, cy = seed.cy_, r = inner_;
-    auto rowOf = [&](int y) { return ctx_.colorCols ? ctx_.colorRows[y] : ctx_.srcRows[y]; };
-    int y = std::max(0, int(std::ceil(cy - 0.5 - r)));
-    y += FloorMod(phaseY - y, s);
-    const int yEnd = std::min(ctx_.h - 1, int(std::floor(cy - 0.5 + r)));
+    // The runs of the circle's rows on the phase's lattice.
+    constexpr int kMaxRuns = 128;
+    LatticeRun runs[kMaxRuns];
+    int runCount = 0;
+    ColorSums colour;
+    int64_t count = 0;
+    int y = std::max(0, CeilOf(cy - 0.5 - r));
+    if (s > 1)
+        y += FloorMod(phaseY - y, s);
+    const int yEnd = std::min(ctx_.h - 1, FloorOf(cy - 0.5 + r));
     for (; y <= yEnd; y += s) {
         const double dy = double(y) + 0.5 - cy, reach = r * r - dy * dy;
         if (reach < 0)
             continue;
         const double half = std::sqrt(reach);
-        int a = std::max(0, int(std::ceil(cx - half - 0.5)));
-        const int b = std::min(ctx_.w - 1, int(std::floor(cx + half - 0.5)));
-        a += FloorMod(phaseX - a, s);
+        int a = std::max(0, CeilOf(cx - half - 0.5));
+        const int b = std::min(ctx_.w - 1, FloorOf(cx + half - 0.5));
+        if (s > 1)
+            a += FloorMod(phaseX - a, s);
         if (a > b)
             continue;
-        SumRun(rowOf(y), ctx_.colorCols, a, b, s, colour);
+        if (runCount == kMaxRuns) {
+            SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
+            runCount = 0;
+        }
+        runs[runCount++] = {y, a, b};
         count += DivStep(b - a, s) + 1;
     }
+    SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
     out = {colour.r, colour.g, colour.b, colour.r2, colour.g2, colour.b2, count};
     return out;
 }
@@ -216,9 +287,13 @@ bool SeedSpread::rejects(Seed& seed, int rotation, const PixelBox& box) const
         if (!(seed.known_ & 1u)) {
             seed.known_ |= 1u;
             ColorSums colour;
-            for (int y = box.y1; y <= box.y2; ++y)
-                SumRun(ctx_.colorCols ? ctx_.colorRows[y] : ctx_.srcRows[y], ctx_.colorCols, box.x1, box.x2, 1,
-                       colour);
+            LatticeRun runs[8];
+            for (int y = box.y1; y <= box.y2; y += 8) {
+                const int rows = std::min(8, box.y2 - y + 1);
+                for (int k = 0; k < rows; ++k)
+                    runs[k] = {y + k, box.x1, box.x2};
+                SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, rows, 1, colour);
+            }
             sums = {colour.r, colour.g, colour.b, colour.r2, colour.g2, colour.b2,
                     int64_t(box.x2 - box.x1 + 1) * (box.y2 - box.y1 + 1)};
         }
@@ -226,8 +301,43 @@ bool SeedSpread::rejects(Seed& seed, int rotation, const PixelBox& box) const
     }
     if (inner_ < 0)
         return false;
-    const Seed::Sums& sums = sumsFor(seed, box.x1 % step_, box.y1 % step_);
-    return over(sums, nMax_[size_t(rotation) * cellCount() + size_t(seed.cell_)]);
+    const size_t at = size_t(rotation) * cellCount() + size_t(seed.cell_);
+    if (innerRows_.empty())
+        return over(sumsFor(seed, box.x1 % step_, box.y1 % step_), nMax_[at]);
+    return over(innerSums(seed, innerRows_.data() + at * size_t(2 * innerReach_ + 1), box.x1 % step_,
+                          box.y1 % step_),
+                nMax_[at]);
+}
+
+SeedSpread::Seed::Sums SeedSpread::innerSums(const Seed& seed, const Reach* rows, int phaseX, int phaseY) const
+{
+    const int s = step_, x = FloorToInt(seed.cx_), y0 = FloorToInt(seed.cy_);
+    constexpr int kMaxRuns = 128;
+    LatticeRun runs[kMaxRuns];
+    int runCount = 0;
+    ColorSums colour;
+    int64_t count = 0;
+    int y = std::max(0, y0 - innerReach_);
+    if (s > 1)
+        y += FloorMod(phaseY - y, s);
+    const int yEnd = std::min(ctx_.h - 1, y0 + innerReach_);
+    for (; y <= yEnd; y += s) {
+        const Reach& reach = rows[y - y0 + innerReach_];
+        int a = std::max(0, x + reach.first);
+        const int b = std::min(ctx_.w - 1, x + reach.last);
+        if (s > 1)
+            a += FloorMod(phaseX - a, s);
+        if (a > b)
+            continue;
+        if (runCount == kMaxRuns) {
+            SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
+            runCount = 0;
+        }
+        runs[runCount++] = {y, a, b};
+        count += DivStep(b - a, s) + 1;
+    }
+    SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
+    return {colour.r, colour.g, colour.b, colour.r2, colour.g2, colour.b2, count};
 }
 
 bool SeedSpread::rejectsEvery(Seed& seed) const

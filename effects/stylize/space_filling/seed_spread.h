@@ -70,7 +70,17 @@ public:
     static int CellOf(float cx, float cy);
 
 private:
+    // Columns first..last (offsets from the centre's pixel) of one row;
+    // first > last: none.
+    struct Reach {
+        int first, last;
+    };
     static constexpr size_t cellCount() { return 1 + kCells * kCells; }
+    // The rows, offsets -innerReach_..innerReach_ from the centre's pixel,
+    // of the pixels inside the shape at rotation (cosR, sinR) for every
+    // centre of the cell around (fx, fy).
+    void buildInnerRows(float cosR, float sinR, double fx, double fy, double hw, Reach* rows) const;
+    Seed::Sums innerSums(const Seed& seed, const Reach* rows, int phaseX, int phaseY) const;
     const Seed::Sums& sumsFor(Seed& seed, int phaseX, int phaseY) const;
     bool over(const Seed::Sums& sums, int samples) const;
     // The samples of rotation r for a centre anywhere in the cell around
@@ -89,6 +99,9 @@ private:
     double inner_ = -1;
     // Per rotation and cell, and per cell the most over the rotations.
     std::vector<int> nMax_, nMaxEvery_;
+    // Triangles: per rotation and cell, the rows well inside the shape.
+    int innerReach_ = 0;
+    std::vector<Reach> innerRows_;
 };
 
 } // namespace pq::stylize
