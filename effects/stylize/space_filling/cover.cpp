@@ -5,6 +5,7 @@
 
 #include "platform/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pq::stylize {
@@ -61,6 +62,12 @@ PixelBox MosaicRun::evaluationBox(const Candidate& c) const
 
 bool MosaicRun::coreRejects(const Candidate& c, const PixelBox& box, const SeedCore& core, CoreMemo& memo) const
 {
+    if (near_.ready() && !box.empty()) {
+        const int step = core.step();
+        if (near_.near(std::clamp(FloorToInt(c.x), 0, w_ - 1), std::clamp(FloorToInt(c.y), 0, h_ - 1),
+                       box.x1 % step, box.y1 % step))
+            return true;
+    }
     if (const bool* known = memo.find(box))
         return *known;
     const bool answer = core.blockedIn(box, c.x, c.y);

@@ -10,7 +10,9 @@
 // taken before a rotation is evaluated, seed_spread the colour test after
 // it: the spread of the samples inside a seed's inner circle, worked out
 // once, bounds the spread of every rotation, and most seeds near contours
-// fail it. seed_verdicts.h keeps a preview's seeds turned down at a level.
+// fail it; blocked_near grows the level's blocked pixels into planes that
+// answer most core tests with a bit. seed_verdicts.h keeps a preview's
+// seeds turned down at a level.
 // A full run's evaluations read colours from the half-size picture its
 // analysed one is enlarged from, a quarter of the memory for the same
 // values; color_runs sums runs of them eight at a time with AVX2. Triangles

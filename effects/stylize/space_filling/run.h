@@ -6,6 +6,7 @@
 // into the canvas and the contour layer laid over it.
 
 #include "effects/stylize/plane.h"
+#include "effects/stylize/space_filling/blocked_near.h"
 #include "effects/stylize/space_filling/color_sat.h"
 #include "effects/stylize/space_filling/placement_context.h"
 #include "effects/stylize/space_filling/seed_picker.h"
@@ -128,6 +129,8 @@ private:
     BitPlane covered_;
     // Covered or above the current level's edge limit (see PlacementContext).
     BitPlane blocked_;
+    // Where the level's core test surely rejects.
+    BlockedNear near_;
     int64_t coveredCount_ = 0;
     std::vector<QPoint> contourPts_;
     int tilesX_ = 0, tilesY_ = 0;

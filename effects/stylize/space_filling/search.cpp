@@ -194,6 +194,8 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, cons
                            PlacementContext::SampleStep(half) > 1;
     // Planes that stay in the caches are not brought towards them.
     const bool prefetchSeeds = blocked && totalPixels_ > kCachedPlanePixels;
+    // Seeds sampled on every pixel: one plane answers for every rotation.
+    const bool stepOne = near_.ready() && PlacementContext::SampleStep(half) == 1;
     for (size_t i = chunk.begin; i < end; ++i) {
         // The blocked words around the seeds a few trials ahead are brought
         // towards the cache while this one is tried.
@@ -215,7 +217,9 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, cons
         const bool kept = rejectsKept_ && OnPixel(sx, sy, w_, h_, px, py);
         if (kept && rejected_.rejected(px, py))
             continue;
-        if (core.blocked(sx, sy)) {
+        if ((stepOne &&
+             near_.near(std::clamp(FloorToInt(sx), 0, w_ - 1), std::clamp(FloorToInt(sy), 0, h_ - 1), 0, 0)) ||
+            core.blocked(sx, sy)) {
             if (kept)
                 rejected_.reject(px, py);
             continue;
@@ -319,6 +323,9 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
 
     SeedPicker seeds(ctx_, half, level.contourFrac, kSeedRetries, tileMemo_);
     const SeedCore core(ctx_, half, InRadius(shape_, half), level.edgeRejectLevel);
+    // The core's circle as SeedCore shrinks it.
+    near_.build(blocked_, w_, h_, PlacementContext::SampleStep(half), double(InRadius(shape_, half)) * 0.999 - 0.01,
+                true);
     // Shapes drawn at a new angle each time have no table of their samples.
     std::optional<SeedSpread> spread;
     if (!drawsAngle)
