@@ -236,16 +236,18 @@ public:
     {
         const PixelBox key = keyOf(box);
         for (int i = 0; i < count_; ++i) {
-            const PixelBox& b = entries_[i].box;
-            if (b.x1 == key.x1 && b.y1 == key.y1 && b.x2 == key.x2 && b.y2 == key.y2)
-                return &entries_[i].blocked;
+            const Entry& e = entries_[i];
+            if (e.x1 == key.x1 && e.y1 == key.y1 && e.x2 == key.x2 && e.y2 == key.y2)
+                return &e.blocked;
         }
         return nullptr;
     }
     void store(const PixelBox& box, bool blocked)
     {
-        if (count_ < kCapacity)
-            entries_[count_++] = {keyOf(box), blocked};
+        if (count_ < kCapacity) {
+            const PixelBox key = keyOf(box);
+            entries_[count_++] = {key.x1, key.y1, key.x2, key.y2, blocked};
+        }
     }
 
 private:
@@ -255,8 +257,10 @@ private:
     }
 
     static constexpr int kCapacity = 16;
+    // Plain fields, left unset until stored: a memo is made for every seed
+    // tried, and setting its sixteen boxes up cost more than its lookups.
     struct Entry {
-        PixelBox box;
+        int x1, y1, x2, y2;
         bool blocked;
     };
     Entry entries_[kCapacity];
