@@ -81,9 +81,6 @@ private:
         int partition;
         size_t begin, end;
     };
-    struct SeedDraw {
-        float x, y, angle;
-    };
     void planSearch(int trials);
     void drawSeeds(int k, const SeedPicker& seeds, int subPass, bool drawsAngle);
     void evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
@@ -146,7 +143,7 @@ private:
     // The sub-pass's seeds in partition order, where each partition's
     // begin, how many it drew and whether it is done drawing, and the
     // chunks their evaluations run in.
-    std::vector<SeedDraw> draws_;
+    std::vector<DrawnSeed> draws_;
     std::vector<size_t> partitionStart_;
     std::vector<int> drawnCount_;
     std::unique_ptr<std::atomic<bool>[]> partitionDrawn_;

@@ -167,17 +167,8 @@ void MosaicRun::drawSeeds(int k, const SeedPicker& seeds, int subPass, bool draw
     uint32_t rng = uint32_t(k) * 7919u + uint32_t(subPass) * 31337u + 9888u;
     if (rng == 0)
         rng = 1;
-    const float range = AngleRange(shape_);
-    SeedDraw* out = draws_.data() + first;
-    int j = 0;
-    for (; j < n; ++j) {
-        if (j % 512 == 0 && IsEffectCancelled())
-            break;
-        SeedDraw& d = out[j];
-        seeds.pick(rng, d.x, d.y);
-        d.angle = drawsAngle ? RngFloat(rng) * range : 0.0f;
-    }
-    drawnCount_[size_t(k)] = j;
+    drawnCount_[size_t(k)] =
+        seeds.pickRun(rng, draws_.data() + first, n, drawsAngle, AngleRange(shape_), IsEffectCancelled);
 }
 
 void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
@@ -204,7 +195,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, cons
             return;
         if (prefetchSeeds && j % kSeedBatch == 0) {
             for (size_t b = j == 0 ? i : i + kSeedBatch; b < std::min(end, i + 2 * kSeedBatch); ++b) {
-                const SeedDraw& d = draws_[b];
+                const DrawnSeed& d = draws_[b];
                 if (d.x >= 1 && d.y >= 1 && d.x < float(w_ - 1) && d.y < float(h_ - 1)) {
                     const int px = int(d.x), py = int(d.y);
                     for (int y = py - 1; y <= py + 1; ++y)
