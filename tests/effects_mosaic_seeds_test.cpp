@@ -285,3 +285,58 @@ TEST(MosaicSeeds, TheDrawsLookedAtAheadAreTheDrawsTaken)
         }
     }
 }
+
+namespace {
+int cancelAfter = -1;
+bool CancelWhenCounted()
+{
+    return cancelAfter >= 0 && cancelAfter-- == 0;
+}
+} // namespace
+
+TEST(MosaicSeeds, ARunOfPicksIsPicksOneAfterTheOther)
+{
+    // A run's seeds and angles are those of single picks each followed by
+    // its angle draw, on every kind of picker (look-ahead, jumps, plain);
+    // a cancellation stops it on a multiple of 512 seeds.
+    SeedFixture f(180, 131);
+    platform::Random rng(41);
+    std::vector<QPoint> points;
+    for (int i = 0; i < 300; ++i)
+        points.emplace_back(1 + rng.random(178), 1 + rng.random(129));
+    f.setContours(points);
+    for (int b = 0; b < 40; ++b) {
+        const int x0 = rng.random(180), y0 = rng.random(131);
+        for (int y = y0; y < std::min(131, y0 + 20); ++y)
+            for (int x = x0; x < std::min(180, x0 + 30); ++x)
+                f.cover(x, y);
+    }
+    f.listOpenTiles(rng);
+    for (const int lookAhead : {0, 1})
+        for (const float half : {1.0f, 4.0f, 12.0f})
+            for (const bool drawsAngle : {false, true}) {
+                SeedPicker picker(f.ctx, half, 0.5f, 150, f.memo);
+                picker.forceLookAhead(lookAhead != 0);
+                picker.refresh();
+                uint32_t one = 5, run = 5;
+                std::vector<DrawnSeed> seeds(1100);
+                cancelAfter = -1;
+                ASSERT_EQ(picker.pickRun(run, seeds.data(), int(seeds.size()), drawsAngle, 2.0f, CancelWhenCounted),
+                          int(seeds.size()));
+                for (const DrawnSeed& d : seeds) {
+                    float x = 0, y = 0;
+                    picker.pick(one, x, y);
+                    const float angle = drawsAngle ? RngFloat(one) * 2.0f : 0.0f;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(d.x)) << half << " " << lookAhead;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(d.y)) << half << " " << lookAhead;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(angle), std::bit_cast<uint32_t>(d.angle));
+                }
+                EXPECT_EQ(one, run);
+                // Asked at seeds 0, 512 and 1024: the third answer stops it.
+                cancelAfter = 2;
+                EXPECT_EQ(picker.pickRun(run, seeds.data(), int(seeds.size()), drawsAngle, 2.0f, CancelWhenCounted),
+                          1024);
+                cancelAfter = 0;
+                EXPECT_EQ(picker.pickRun(run, seeds.data(), int(seeds.size()), drawsAngle, 2.0f, CancelWhenCounted), 0);
+            }
+}

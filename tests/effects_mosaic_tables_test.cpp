@@ -96,6 +96,38 @@ TEST(MosaicTables, FourPixelColourRunsMatchThePlainSums)
             }
 }
 
+TEST(MosaicTables, RunsSummedEightAtATimeMatchThePlainSums)
+{
+    // Many short runs and a few long ones, on every step, with and without
+    // a column map, summed at once, eight pixels at a time and run by run.
+    const Picture pic(700, 3, 9);
+    std::vector<int> cols(size_t(pic.w));
+    platform::Random rng(6);
+    for (auto& c : cols)
+        c = rng.random(pic.w);
+    for (const int* map : {static_cast<const int*>(nullptr), static_cast<const int*>(cols.data())})
+        for (int step = 1; step <= 3; ++step)
+            for (int i = 0; i < 200; ++i) {
+                std::vector<LatticeRun> runs;
+                const int count = 1 + rng.random(i % 10 == 0 ? 3 : 40);
+                for (int k = 0; k < count; ++k) {
+                    const int a = rng.random(60), b = a + rng.random(i % 10 == 0 ? pic.w - a : 20);
+                    runs.push_back({rng.random(3), a, b});
+                }
+                ColorSums plain, wide;
+                for (const LatticeRun& run : runs)
+                    SumRunPlain(pic.rows[size_t(run.y)], map, run.a, run.b, step, plain);
+                SumRuns(pic.rows.data(), map, runs.data(), int(runs.size()), step, wide);
+                SCOPED_TRACE(testing::Message() << count << " runs, step " << step << " map " << (map != nullptr));
+                ExpectSameSums(wide, plain);
+                AllowWideRunSums(false);
+                ColorSums narrow;
+                SumRuns(pic.rows.data(), map, runs.data(), int(runs.size()), step, narrow);
+                AllowWideRunSums(true);
+                ExpectSameSums(narrow, plain);
+            }
+}
+
 TEST(MosaicTables, SeedCoreTurnsDownOnlyWhatTheEvaluationsTurnDown)
 {
     // Blocked pixels are edges and patches of coverage; the evaluations

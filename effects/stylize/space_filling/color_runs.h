@@ -91,4 +91,18 @@ inline void SumRun(const gfx::Pixel* row, const int* cols, int a, int b, int ste
 #endif
 }
 
+// A run of sampled pixels: x = a, a + step, ... <= b of row y.
+struct LatticeRun {
+    int y, a, b;
+};
+
+// The sums of the runs' pixels, rows[y][cols ? cols[x] : x], every `step`
+// columns: eight pixels at a time with AVX2 (a run takes whole groups of
+// eight, the last one partly), else run by run.
+void SumRuns(const gfx::Pixel* const* rows, const int* cols, const LatticeRun* runs, int count, int step,
+             ColorSums& sums);
+
+// Tests: runs eight at a time where the processor allows (true) or never.
+void AllowWideRunSums(bool on);
+
 } // namespace pq::stylize

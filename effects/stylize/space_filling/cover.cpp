@@ -5,6 +5,7 @@
 
 #include "platform/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pq::stylize {
@@ -50,13 +51,22 @@ PixelBox MosaicRun::coverBox(const Candidate& c) const
                                          : ctx_.circleBox(c.x, c.y, c.half);
 }
 
-bool MosaicRun::coreRejects(const Candidate& c, const SeedCore& core, CoreMemo& memo) const
+PixelBox MosaicRun::evaluationBox(const Candidate& c) const
 {
-    PixelBox box;
     switch (shape_) {
-    case MosaicShape::Square: box = ctx_.squareBox(c.x, c.y, c.half, c.cosR, c.sinR); break;
-    case MosaicShape::Disc: box = ctx_.circleBox(c.x, c.y, c.half); break;
-    default: box = ctx_.triangleBox(c.x, c.y, c.half, CornersOf(c.x, c.y, c.half, c.cosR, c.sinR)); break;
+    case MosaicShape::Square: return ctx_.squareBox(c.x, c.y, c.half, c.cosR, c.sinR);
+    case MosaicShape::Disc: return ctx_.circleBox(c.x, c.y, c.half);
+    default: return ctx_.triangleBox(c.x, c.y, c.half, CornersOf(c.x, c.y, c.half, c.cosR, c.sinR));
+    }
+}
+
+bool MosaicRun::coreRejects(const Candidate& c, const PixelBox& box, const SeedCore& core, CoreMemo& memo) const
+{
+    if (near_.ready() && !box.empty()) {
+        const int step = core.step();
+        if (near_.near(std::clamp(FloorToInt(c.x), 0, w_ - 1), std::clamp(FloorToInt(c.y), 0, h_ - 1),
+                       box.x1 % step, box.y1 % step))
+            return true;
     }
     if (const bool* known = memo.find(box))
         return *known;

@@ -2,21 +2,30 @@
 // policy. run.h declares it; analysis, search, cover and run hold its
 // stages, settings the numbers the sliders give. placement_context holds
 // what a placement reads: colour sums (color_sat, in 32 bits where every
-// box fits; color_runs.h sums a sampled run four pixels at a time), the
-// covered pixels (bit_plane.h) and the shape's rows (shape_rows.h for
-// shapes centred on a pixel, per thread; shape_spans.h). seed_picker draws
-// the seeds (the same random steps, cheaper rejection; rng_jump.h steps the
-// generator several times at once), seed_core is the per-level core test
-// taken before a rotation is evaluated, seed_verdicts.h keeps a preview's
-// seeds turned down at a level. A full run's evaluations read colours from
-// the half-size picture its analysed one is enlarged from, a quarter of
-// the memory for the same values. A sub-pass draws each search partition's
-// seeds, then evaluates them in chunks spread over all threads and joins
-// the chunks in partition order, so the picture does not depend on the
-// thread count. Lattice arithmetic on the sampling steps (1, 2 or 3)
-// divides by constants (DivStep, UpToStep): the core tests of the many
-// seeds turned down near their centre spent a third of their time in
-// division instructions.
+// box fits; color_runs sums sampled runs four pixels at a time, eight at a
+// time with AVX2), the covered pixels (bit_plane.h) and the shape's rows
+// (shape_rows.h for shapes centred on a pixel, per thread; shape_spans.h).
+// seed_picker draws the seeds (the same random steps, cheaper rejection;
+// rng_jump.h steps the generator several times at once; a partition's
+// seeds come from one run of picks), seed_core is the per-level core test
+// taken before a rotation is evaluated, seed_spread the colour test after
+// it: the spread of the samples inside a seed's inner circle (for
+// triangles, the pixels well inside each rotation), worked out once,
+// bounds the spread of every rotation, and most seeds near contours fail
+// it; blocked_near grows the level's blocked pixels into planes that
+// answer most core tests with a bit, and rotations whose boxes start on
+// the same lattice phase share a seed core answer (CoreMemo).
+// seed_verdicts.h keeps a preview's seeds turned down at a level. A full
+// run's evaluations read colours from the half-size picture its analysed
+// one is enlarged from, a quarter of the memory for the same values. A
+// sub-pass draws each search partition's seeds, then evaluates them in
+// chunks spread over all threads and joins the chunks in partition order,
+// so the picture does not depend on the thread count. Lattice arithmetic
+// on the sampling steps (1, 2 or 3) divides by constants (DivStep,
+// UpToStep): the core tests of the many seeds turned down near their
+// centre spent a third of their time in division instructions. At 600x400
+// the draws are now about 40 % of the instructions: their number is fixed
+// per level whatever the picture's size.
 
 #include "effects/stylize/space_filling/mosaic.h"
 

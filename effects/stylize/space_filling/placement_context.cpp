@@ -236,11 +236,8 @@ bool PlacementContext::evaluate(const PixelBox& box, float size, const Shape& sh
         // centre: the rows are tried from the centre outwards (every test
         // only rejects, so the order does not change the answer). The runs
         // found clear are kept for the colour sums.
-        struct SampleRun {
-            int y, a, b;
-        };
         constexpr int kMaxRuns = 512;
-        SampleRun runs[kMaxRuns];
+        LatticeRun runs[kMaxRuns];
         int runCount = 0;
         bool allKept = true;
         auto rowClear = [&](int y) {
@@ -270,14 +267,9 @@ bool PlacementContext::evaluate(const PixelBox& box, float size, const Shape& sh
             // Integer sums: the order of the runs does not matter.
             for (int i = 0; i < runCount; ++i)
                 __builtin_prefetch(pixelPtr(runs[i].a, runs[i].y));
-            for (int i = 0; i < runCount; ++i) {
-                const SampleRun& run = runs[i];
-                if (colorCols)
-                    SumRun(colorRows[run.y], colorCols, run.a, run.b, step, sums);
-                else
-                    SumRun(srcRows[run.y], nullptr, run.a, run.b, step, sums);
-                count += DivStep(run.b - run.a, step) + 1;
-            }
+            SumRuns(colorCols ? colorRows : srcRows, colorCols, runs, runCount, step, sums);
+            for (int i = 0; i < runCount; ++i)
+                count += DivStep(runs[i].b - runs[i].a, step) + 1;
         } else {
             forSamples(add);
         }

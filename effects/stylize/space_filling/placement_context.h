@@ -220,39 +220,53 @@ class SeedCore;
 // The core test answers for the rotations of one centre, size and edge
 // limit, by pixel box: the answer depends on nothing else, so rotations
 // whose boxes match share it. Reset for each new centre. With a seed core
-// of the level, the answers are the seed core's.
+// of the level, the answers are the seed core's, and they depend on the box
+// only through the phase of its sampling lattice (every box holds the inner
+// circle, within the picture): rotations whose boxes start on the same
+// phase share them.
 class CoreMemo {
 public:
     CoreMemo() = default;
-    explicit CoreMemo(const SeedCore* core) : core_(core) {}
+    explicit CoreMemo(const SeedCore* core);
     const SeedCore* core() const { return core_; }
 
     void reset() { count_ = 0; }
     // The answer stored for `box`, or null.
     const bool* find(const PixelBox& box) const
     {
+        const PixelBox key = keyOf(box);
         for (int i = 0; i < count_; ++i) {
-            const PixelBox& b = entries_[i].box;
-            if (b.x1 == box.x1 && b.y1 == box.y1 && b.x2 == box.x2 && b.y2 == box.y2)
-                return &entries_[i].blocked;
+            const Entry& e = entries_[i];
+            if (e.x1 == key.x1 && e.y1 == key.y1 && e.x2 == key.x2 && e.y2 == key.y2)
+                return &e.blocked;
         }
         return nullptr;
     }
     void store(const PixelBox& box, bool blocked)
     {
-        if (count_ < kCapacity)
-            entries_[count_++] = {box, blocked};
+        if (count_ < kCapacity) {
+            const PixelBox key = keyOf(box);
+            entries_[count_++] = {key.x1, key.y1, key.x2, key.y2, blocked};
+        }
     }
 
 private:
+    PixelBox keyOf(const PixelBox& box) const
+    {
+        return step_ > 0 ? PixelBox{box.x1 % step_, box.y1 % step_, 0, 0} : box;
+    }
+
     static constexpr int kCapacity = 16;
+    // Plain fields, left unset until stored: a memo is made for every seed
+    // tried, and setting its sixteen boxes up cost more than its lookups.
     struct Entry {
-        PixelBox box;
+        int x1, y1, x2, y2;
         bool blocked;
     };
     Entry entries_[kCapacity];
     int count_ = 0;
     const SeedCore* core_ = nullptr;
+    int step_ = 0; // the seed core's sampling step, 0 without one
 };
 
 class PlacementContext {

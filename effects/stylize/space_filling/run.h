@@ -6,6 +6,7 @@
 // into the canvas and the contour layer laid over it.
 
 #include "effects/stylize/plane.h"
+#include "effects/stylize/space_filling/blocked_near.h"
 #include "effects/stylize/space_filling/color_sat.h"
 #include "effects/stylize/space_filling/placement_context.h"
 #include "effects/stylize/space_filling/seed_picker.h"
@@ -35,6 +36,7 @@ struct MosaicPaintOptions {
 };
 
 class SeedCore;
+class SeedSpread;
 
 // A copy of the canvas, made in the pixels of `spare` when nothing else
 // holds them any more (else a fresh snapshot); `spare` is released.
@@ -79,22 +81,21 @@ private:
         int partition;
         size_t begin, end;
     };
-    struct SeedDraw {
-        float x, y, angle;
-    };
     void planSearch(int trials);
     void drawSeeds(int k, const SeedPicker& seeds, int subPass, bool drawsAngle);
-    void evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, float half, const LevelValues& level, int numRot,
-                       bool drawsAngle, std::vector<Candidate>& out);
+    void evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
+                       const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out);
     void fillGaps();
     bool tryGapShape(float cx, float cy, uint32_t& rng);
 
     // Coverage (cover.cpp).
     PixelBox coverBox(const Candidate& c) const;
     bool isFree(const Candidate& c) const;
-    // The core test of the evaluation of `c` at the level of `core`, through
-    // the memo of its centre's rotations.
-    bool coreRejects(const Candidate& c, const SeedCore& core, CoreMemo& memo) const;
+    // The pixel box the evaluation of `c` scans.
+    PixelBox evaluationBox(const Candidate& c) const;
+    // The core test of the evaluation of `c`, whose box is `box`, at the
+    // level of `core`, through the memo of its centre's rotations.
+    bool coreRejects(const Candidate& c, const PixelBox& box, const SeedCore& core, CoreMemo& memo) const;
     void markCovered(const Candidate& c);
     bool evaluate(Candidate& c, float edgeRejectLevel, float colorTolSq, bool seedClear = false,
                   CoreMemo* memo = nullptr) const;
@@ -125,6 +126,8 @@ private:
     BitPlane covered_;
     // Covered or above the current level's edge limit (see PlacementContext).
     BitPlane blocked_;
+    // Where the level's core test surely rejects.
+    BlockedNear near_;
     int64_t coveredCount_ = 0;
     std::vector<QPoint> contourPts_;
     int tilesX_ = 0, tilesY_ = 0;
@@ -140,7 +143,7 @@ private:
     // The sub-pass's seeds in partition order, where each partition's
     // begin, how many it drew and whether it is done drawing, and the
     // chunks their evaluations run in.
-    std::vector<SeedDraw> draws_;
+    std::vector<DrawnSeed> draws_;
     std::vector<size_t> partitionStart_;
     std::vector<int> drawnCount_;
     std::unique_ptr<std::atomic<bool>[]> partitionDrawn_;

@@ -1,6 +1,7 @@
 #include "effects/stylize/space_filling/run.h"
 
 #include "effects/stylize/space_filling/seed_core.h"
+#include "effects/stylize/space_filling/seed_spread.h"
 #include "engine/runtime/progress.h"
 #include "platform/numeric.h"
 #include "platform/thread_pool.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace pq::stylize {
 namespace {
@@ -165,21 +167,12 @@ void MosaicRun::drawSeeds(int k, const SeedPicker& seeds, int subPass, bool draw
     uint32_t rng = uint32_t(k) * 7919u + uint32_t(subPass) * 31337u + 9888u;
     if (rng == 0)
         rng = 1;
-    const float range = AngleRange(shape_);
-    SeedDraw* out = draws_.data() + first;
-    int j = 0;
-    for (; j < n; ++j) {
-        if (j % 512 == 0 && IsEffectCancelled())
-            break;
-        SeedDraw& d = out[j];
-        seeds.pick(rng, d.x, d.y);
-        d.angle = drawsAngle ? RngFloat(rng) * range : 0.0f;
-    }
-    drawnCount_[size_t(k)] = j;
+    drawnCount_[size_t(k)] =
+        seeds.pickRun(rng, draws_.data() + first, n, drawsAngle, AngleRange(shape_), IsEffectCancelled);
 }
 
-void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, float half, const LevelValues& level,
-                              int numRot, bool drawsAngle, std::vector<Candidate>& out)
+void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, const SeedSpread* spread, float half,
+                              const LevelValues& level, int numRot, bool drawsAngle, std::vector<Candidate>& out)
 {
     out.clear();
     const size_t end = std::min(chunk.end, partitionStart_[size_t(chunk.partition)] +
@@ -192,6 +185,8 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
                            PlacementContext::SampleStep(half) > 1;
     // Planes that stay in the caches are not brought towards them.
     const bool prefetchSeeds = blocked && totalPixels_ > kCachedPlanePixels;
+    // Seeds sampled on every pixel: one plane answers for every rotation.
+    const bool stepOne = near_.ready() && PlacementContext::SampleStep(half) == 1;
     for (size_t i = chunk.begin; i < end; ++i) {
         // The blocked words around the seeds a few trials ahead are brought
         // towards the cache while this one is tried.
@@ -200,7 +195,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
             return;
         if (prefetchSeeds && j % kSeedBatch == 0) {
             for (size_t b = j == 0 ? i : i + kSeedBatch; b < std::min(end, i + 2 * kSeedBatch); ++b) {
-                const SeedDraw& d = draws_[b];
+                const DrawnSeed& d = draws_[b];
                 if (d.x >= 1 && d.y >= 1 && d.x < float(w_ - 1) && d.y < float(h_ - 1)) {
                     const int px = int(d.x), py = int(d.y);
                     for (int y = py - 1; y <= py + 1; ++y)
@@ -213,16 +208,31 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
         const bool kept = rejectsKept_ && OnPixel(sx, sy, w_, h_, px, py);
         if (kept && rejected_.rejected(px, py))
             continue;
-        if (core.blocked(sx, sy)) {
+        if ((stepOne &&
+             near_.near(std::clamp(FloorToInt(sx), 0, w_ - 1), std::clamp(FloorToInt(sy), 0, h_ - 1), 0, 0)) ||
+            core.blocked(sx, sy)) {
             if (kept)
                 rejected_.reject(px, py);
             continue;
         }
+        SeedSpread::Seed spreadSeed = spread ? spread->seed(sx, sy) : SeedSpread::Seed(sx, sy, 0);
+        if (spread && spread->rejectsEvery(spreadSeed)) {
+            if (kept)
+                rejected_.reject(px, py);
+            continue;
+        }
+        // The cheap tests that only reject, before the evaluation.
+        auto turnedDown = [&](const Candidate& c, int rotation, CoreMemo& memo) {
+            if (!coreFirst && !spread)
+                return false;
+            const PixelBox box = evaluationBox(c);
+            return (coreFirst && coreRejects(c, box, core, memo)) ||
+                   (spread && spread->rejects(spreadSeed, rotation, box));
+        };
         if (shape_ == MosaicShape::Disc) {
             Candidate c = At(sx, sy, half, 0.0f);
             CoreMemo memo(&core);
-            if (!(coreFirst && coreRejects(c, core, memo)) &&
-                evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
+            if (!turnedDown(c, 0, memo) && evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo))
                 out.push_back(c);
             else if (kept)
                 rejected_.reject(px, py);
@@ -242,7 +252,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, floa
             } else if (drawsAngle) {
                 c = At(sx, sy, half, draws_[i].angle);
             }
-            if (coreFirst && coreRejects(c, core, memo))
+            if (turnedDown(c, r, memo))
                 continue;
             if (!evaluate(c, level.edgeRejectLevel, level.colorTolSq, true, &memo) || !(c.score > best))
                 continue;
@@ -304,6 +314,13 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
 
     SeedPicker seeds(ctx_, half, level.contourFrac, kSeedRetries, tileMemo_);
     const SeedCore core(ctx_, half, InRadius(shape_, half), level.edgeRejectLevel);
+    // The core's circle as SeedCore shrinks it.
+    near_.build(blocked_, w_, h_, PlacementContext::SampleStep(half), double(InRadius(shape_, half)) * 0.999 - 0.01,
+                true);
+    // Shapes drawn at a new angle each time have no table of their samples.
+    std::optional<SeedSpread> spread;
+    if (!drawsAngle)
+        spread.emplace(ctx_, shape_, half, InRadius(shape_, half), level.colorTolSq, rotCos_, rotSin_);
     int placedTotal = 0, emptyRun = 0;
     for (int subPass = 1; subPass <= kMaxSubPasses; ++subPass) {
         CheckCancellation();
@@ -328,7 +345,8 @@ int MosaicRun::runSizePass(float half, const LevelValues& level, int progressFro
                 // Asleep, not spinning, when the draws take long.
                 const std::atomic<bool>& drawn = partitionDrawn_[size_t(chunk.partition)];
                 partitionsDrawing_.waitUntil([&drawn] { return drawn.load(std::memory_order_acquire); });
-                evaluateSeeds(chunk, core, half, level, numRot, drawsAngle, chunkCands_[size_t(t - parts)]);
+                evaluateSeeds(chunk, core, spread ? &*spread : nullptr, half, level, numRot, drawsAngle,
+                              chunkCands_[size_t(t - parts)]);
             }
         });
         CheckCancellation();

@@ -5,6 +5,8 @@
 
 namespace pq::stylize {
 
+CoreMemo::CoreMemo(const SeedCore* core) : core_(core), step_(core ? core->step() : 0) {}
+
 SeedCore::SeedCore(const PlacementContext& ctx, float size, float inRadius, float edgeRejectLevel)
     : ctx_(ctx), size_(size), inRadius_(inRadius), level_(edgeRejectLevel), step_(PlacementContext::SampleStep(size))
 {

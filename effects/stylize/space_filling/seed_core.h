@@ -33,6 +33,7 @@ public:
     // Whether blockedIn() answers for evaluations sampled every `step`
     // pixels whose shapes contain the circle of radius inRadius.
     bool serves(int step, float inRadius) const { return step == step_ && inRadius == inRadius_; }
+    int step() const { return step_; }
 
 private:
     // Columns first..last (offsets) of one row; first > last: none.

@@ -253,32 +253,80 @@ uint32_t SeedPicker::prefetchDraw(uint32_t s) const
     return s;
 }
 
+SeedPicker::DrawView SeedPicker::view() const
+{
+    return {m_,
+            half_,
+            ctx_.w,
+            ctx_.h,
+            ctx_.tilesX,
+            ctx_.contourCount,
+            ctx_.openTilesCount,
+            contourBelow_,
+            contourMod_,
+            openMod_,
+            ctx_.contourPts,
+            ctx_.openTiles,
+            openTiles_.data(),
+            hopeless_.data(),
+            ctx_.covered,
+            generation_};
+}
+
 void SeedPicker::pick(uint32_t& rng, float& sx, float& sy) const
 {
+    const DrawView v = view();
     if (lookAhead_)
-        pickDraws<true, false>(rng, sx, sy);
+        pickDraws<true, false>(v, rng, sx, sy);
     else if (contourJump_)
-        pickDraws<false, true>(rng, sx, sy);
+        pickDraws<false, true>(v, rng, sx, sy);
     else
-        pickDraws<false, false>(rng, sx, sy);
+        pickDraws<false, false>(v, rng, sx, sy);
 }
 
 template <bool kLookAhead, bool kJumps>
-void SeedPicker::pickDraws(uint32_t& rng, float& sx, float& sy) const
+int SeedPicker::pickRunOf(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
+                          bool (*cancelled)()) const
+{
+    // What the draws read is taken once for the whole run.
+    const DrawView v = view();
+    int j = 0;
+    for (; j < count; ++j) {
+        if (j % 512 == 0 && cancelled())
+            break;
+        DrawnSeed& d = out[j];
+        pickDraws<kLookAhead, kJumps>(v, rng, d.x, d.y);
+        d.angle = drawsAngle ? RngFloat(rng) * angleRange : 0.0f;
+    }
+    return j;
+}
+
+int SeedPicker::pickRun(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
+                        bool (*cancelled)()) const
+{
+    if (lookAhead_)
+        return pickRunOf<true, false>(rng, out, count, drawsAngle, angleRange, cancelled);
+    if (contourJump_)
+        return pickRunOf<false, true>(rng, out, count, drawsAngle, angleRange, cancelled);
+    return pickRunOf<false, false>(rng, out, count, drawsAngle, angleRange, cancelled);
+}
+
+template <bool kLookAhead, bool kJumps>
+void SeedPicker::pickDraws(const DrawView& v, uint32_t& rng, float& sx, float& sy) const
 {
     // Everything a draw reads, in locals: the stores of the seed below
     // cannot be told apart from them otherwise.
-    const float m = m_, half = half_;
-    const int w = ctx_.w, h = ctx_.h, tilesX = ctx_.tilesX;
-    const int contourCount = ctx_.contourCount, openCount = ctx_.openTilesCount;
-    const uint64_t contourBelow = contourBelow_;
-    const FastMod contourMod = contourMod_, openMod = openMod_;
-    const QPoint* const contourPts = ctx_.contourPts;
-    const int* const openIds = ctx_.openTiles;
-    const OpenTile* const openTiles = openTiles_.data();
-    const uint64_t* const hopeless = hopeless_.data();
-    const BitPlane& covered = *ctx_.covered;
-    const uint32_t generation = generation_;
+    const float m = v.m, half = v.half;
+    const int w = v.w, h = v.h, tilesX = v.tilesX;
+    const int contourCount = v.contourCount, openCount = v.openCount;
+    const uint64_t contourBelow = v.contourBelow;
+    const FastMod contourMod = v.contourMod, openMod = v.openMod;
+    const QPoint* const contourPts = v.contourPts;
+    const int* const openIds = v.openIds;
+    const OpenTile* const openTiles = v.openTiles;
+    const uint64_t* const hopeless = v.hopeless;
+    const BitPlane& covered = *v.covered;
+    const uint32_t generation = v.generation;
     float x = 0, y = 0;
     uint32_t s = rng;
     int retries = retries_;

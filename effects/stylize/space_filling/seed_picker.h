@@ -43,6 +43,12 @@ private:
     uint64_t d_ = 1, m_ = 0;
 };
 
+// A seed as the search draws it: its centre and, for shapes of one
+// rotation, its angle.
+struct DrawnSeed {
+    float x, y, angle;
+};
+
 class SeedPicker {
     struct OpenTile;
 
@@ -70,6 +76,13 @@ public:
     // Exactly ctx.pickSeed(half, contourFrac, retries, rng, sx, sy).
     void pick(uint32_t& rng, float& sx, float& sy) const;
 
+    // `count` picks one after the other from rng into out, each followed by
+    // its angle's draw (RngFloat(rng) * angleRange) when drawsAngle, else
+    // angle 0. cancelled() is asked every 512 seeds; when it answers true
+    // the run stops there. Returns the seeds drawn.
+    int pickRun(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
+                bool (*cancelled)()) const;
+
     // Tests: hints on (true) or off whatever the state's size.
     void forceLookAhead(bool on) { forcedLookAhead_ = on ? 1 : 0; }
 
@@ -90,8 +103,27 @@ private:
         uint32_t whole = 0;
     };
 
+    // What a draw reads, gathered once for many picks.
+    struct DrawView {
+        float m, half;
+        int w, h, tilesX;
+        int contourCount, openCount;
+        uint64_t contourBelow;
+        FastMod contourMod, openMod;
+        const QPoint* contourPts;
+        const int* openIds;
+        const OpenTile* openTiles;
+        const uint64_t* hopeless;
+        const BitPlane* covered;
+        uint32_t generation;
+    };
+    DrawView view() const;
     template <bool kLookAhead, bool kJumps>
-    void pickDraws(uint32_t& rng, float& sx, float& sy) const;
+    __attribute__((always_inline)) inline void pickDraws(const DrawView& v, uint32_t& rng, float& sx,
+                                                         float& sy) const;
+    template <bool kLookAhead, bool kJumps>
+    int pickRunOf(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
+                  bool (*cancelled)()) const;
     bool tileDead(int t) const;
     OpenTile probeTile(int t) const;
     // probeTile(t) as the memo has it, probed again only when it changed.
