@@ -125,6 +125,25 @@ TEST_F(StampEffects, OilPastelWithAGivenSeedRepeatsItself)
     EXPECT_EQ(PixelsOf(run(302, photo, {2, 8, 2, 10, 80}, false, 9)), PixelsOf(run(302, photo, {2, 8, 2, 10, 80}, false, 9)));
 }
 
+TEST_F(StampEffects, OilPastelGivesTheSameBytesOnAnyNumberOfThreads)
+{
+    // Stamps of 120 pixels and more run helped by default; with no least
+    // size every step does, the small stamps' many short plans included.
+    const gfx::Image photo = Photo(300, 260);
+    const std::array<int, 5> values{10, 70, 30, 30, 100};
+    platform::ConfigureThreadPool(0, 0);
+    const std::vector<gfx::Pixel> expected = PixelsOf(run(302, photo, values, false, 5));
+    for (const int least : {-1, 0}) {
+        pq::SetOilPastelLeastHelpedSizeForTests(least);
+        for (int threads : {2, 3, 8}) {
+            platform::ConfigureThreadPool(threads - 1, threads - 1);
+            EXPECT_EQ(PixelsOf(run(302, photo, values, false, 5)), expected) << threads << " least " << least;
+        }
+    }
+    pq::SetOilPastelLeastHelpedSizeForTests(-1);
+    platform::ConfigureDefaultThreadPool();
+}
+
 TEST_F(StampEffects, OilPastelLeavesSmallPicturesAlone)
 {
     const gfx::Surface out = run(302, Photo(99, 500), {10, 70, 30, 30, 100});
@@ -416,6 +435,8 @@ TEST_F(StampEffects, HelpersThatFailOrLagLeaveThePictureAsItIs)
         const std::array<int, 5> values = number == 302 ? std::array<int, 5>{10, 40, 20, 40, 90}
                                                         : std::array<int, 5>{10, 50, 50, 50, 90};
         platform::ConfigureThreadPool(4, 4);
+        // Every step of the oil pastel helped, small stamps too.
+        pq::SetOilPastelLeastHelpedSizeForTests(0);
         const std::vector<gfx::Pixel> expected = PixelsOf(run(number, photo, values, false, 9));
         platform::SetPoolWorkerHookForTests([] { throw std::bad_alloc(); });
         try {
@@ -430,6 +451,7 @@ TEST_F(StampEffects, HelpersThatFailOrLagLeaveThePictureAsItIs)
         });
         EXPECT_EQ(PixelsOf(run(number, photo, values, false, 9)), expected) << number;
         platform::SetPoolWorkerHookForTests({});
+        pq::SetOilPastelLeastHelpedSizeForTests(-1);
         platform::ConfigureDefaultThreadPool();
     }
 }

@@ -419,3 +419,43 @@ TEST(StampPace, ARunComparingFromTheStartTriesAloneThoughNobodyWaits)
         EXPECT_FALSE(pace.helped());
     });
 }
+
+TEST(StampPace, AStretchThatMayNotHelpRunsAloneAndIsNotWeighed)
+{
+    const PoolOf pool(2);
+    pq::StampCrew::Run(2, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew, true);
+        pace.begin(0, 0, 0.0);
+        EXPECT_TRUE(pace.helped());
+        pace.add(100);
+        pace.end(100, 0, 10.0);
+        // Alone and dear: weighed, it would send the next stretch helped.
+        pace.begin(100, 0, 10.0, false);
+        EXPECT_FALSE(pace.helped());
+        pace.add(100);
+        pace.end(100, 0, 1000.0);
+        // Alone was never weighed: the run tries it now.
+        pace.begin(100, 0, 1000.0, true);
+        EXPECT_FALSE(pace.helped());
+        pace.add(100);
+        pace.end(100, 0, 1005.0);
+        // Alone was cheaper when weighed; a stretch that may not help stays alone.
+        pace.begin(100, 0, 1005.0, true);
+        EXPECT_FALSE(pace.helped());
+        pace.end(100, 0, 1005.0);
+        pace.begin(100, 0, 1005.0, false);
+        EXPECT_FALSE(pace.helped());
+    });
+    // Without comparing, the stretches that may help are helped around one that may not.
+    pq::StampCrew::Run(2, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew);
+        std::vector<bool> ways;
+        for (const bool may : {true, false, true}) {
+            pace.begin(0, 0, 0.0, may);
+            ways.push_back(pace.helped());
+            pace.add(100);
+            pace.end(0, 0, 10.0);
+        }
+        EXPECT_EQ(ways, (std::vector<bool>{true, false, true}));
+    });
+}

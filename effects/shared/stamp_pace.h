@@ -11,8 +11,9 @@
 // one the way that cost less per unit of work when last tried, trying the
 // other way again now and then. A run whose helpers may cost more than they
 // give even with processors to spare (many small tasks) compares from its
-// first stretches on. Which way a stretch goes never changes what it
-// computes.
+// first stretches on; a stretch whose work helpers cannot speed up runs
+// alone and is left out of the weighing. Which way a stretch goes never
+// changes what it computes.
 
 #include "effects/shared/stamp_crew.h"
 #include "platform/helped_or_alone.h"
@@ -28,8 +29,9 @@ public:
     // Comparing from the start, or once finishers wait long for helpers.
     explicit StampPace(const StampCrew& crew, bool comparing = false) : crew_(crew), comparing_(comparing) {}
 
-    // Chooses the way of the next stretch.
-    void begin() { begin(crew_.helpedNs(), crew_.waitedNs(), Now()); }
+    // Chooses the way of the next stretch; without `mayHelp` it runs alone
+    // and is not weighed.
+    void begin(bool mayHelp = true) { begin(crew_.helpedNs(), crew_.waitedNs(), Now(), mayHelp); }
     // Work the stretch did, in units of about the same cost.
     void add(int64_t units) { units_ += units; }
     // Weighs the stretch.
@@ -37,9 +39,10 @@ public:
     bool helped() const { return helped_; }
 
     // The same with the crew's counts and the clock given.
-    void begin(int64_t helpedNs, int64_t waitedNs, double ms)
+    void begin(int64_t helpedNs, int64_t waitedNs, double ms, bool mayHelp = true)
     {
-        helped_ = crew_.size() > 1 && (!comparing_ || choice_.helped());
+        weighed_ = mayHelp;
+        helped_ = mayHelp && crew_.size() > 1 && (!comparing_ || choice_.helped());
         helpedAt_ = helpedNs;
         waitedAt_ = waitedNs;
         startMs_ = ms;
@@ -47,7 +50,7 @@ public:
     }
     void end(int64_t helpedNs, int64_t waitedNs, double ms)
     {
-        if (crew_.size() < 2)
+        if (crew_.size() < 2 || !weighed_)
             return;
         if (helped_ && 4 * (waitedNs - waitedAt_) > helpedNs - helpedAt_)
             comparing_ = true;
@@ -65,6 +68,7 @@ private:
     platform::HelpedOrAlone choice_;
     bool comparing_ = false;
     bool helped_ = false;
+    bool weighed_ = true;
     int64_t helpedAt_ = 0, waitedAt_ = 0;
     double startMs_ = 0.0;
     int64_t units_ = 0;

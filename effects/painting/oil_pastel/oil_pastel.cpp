@@ -12,7 +12,8 @@
 // it is dropped and planned again. A chosen stamp is laid in one pass
 // (stamp_lay.h), in blocks on the crew when large. Each stretch between
 // two progress reports runs with the crew's helpers or alone
-// (stamp_pace.h).
+// (stamp_pace.h); stretches of small stamps, and every helper past two,
+// cost the lead more than they take off it, so those run alone.
 
 #include "effects/painting/oil_pastel/oil_pastel.h"
 
@@ -33,6 +34,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <numbers>
@@ -50,6 +52,12 @@ constexpr int64_t kNoGain = -2147483647;
 constexpr int64_t kTaskPoints = 2048;
 // Scoring tasks planned ahead for each member of the crew, at most.
 constexpr int kTasksAhead = 4;
+// Stamps smaller than this (pixels) are scored and laid by the lead alone.
+constexpr int kLeastHelpedSize = 120;
+std::atomic<int> gLeastHelpedSize{kLeastHelpedSize};
+// Helpers a run takes at most: with more, the lead spends longer planning
+// ahead, handing out and scoring again than the extra helpers save.
+constexpr int kMostHelpers = 2;
 
 // What the lead takes in order: a placement, the end of a step (its
 // progress report) or the end of the run (the generator's last state).
@@ -76,7 +84,7 @@ public:
     void paint()
     {
         findRows();
-        StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
+        StampCrew::Run(std::min(kMostHelpers, platform::ThreadPoolWorkerCount()), [this](StampCrew& crew) {
             StampGuard guard(crew.size(), QSize(w_, h_));
             StampPace pace(crew);
             crew_ = &crew;
@@ -105,7 +113,7 @@ private:
         int placesAhead = 0, tasksAhead = 0;
         PlanReach reach(kMostPlanned);
         const int target = kTasksAhead * crew_->size();
-        pace_->begin();
+        pace_->begin(mayHelp(kOilPastelSteps));
         for (;;) {
             const bool alone = !pace_->helped();
             const int ahead = alone ? 1 : reach.get();
@@ -131,7 +139,7 @@ private:
             if (it.kind == Item::Kind::StepEnd) {
                 if (report(it.step)) {
                     pace_->end();
-                    pace_->begin();
+                    pace_->begin(mayHelp(it.step - 1));
                 }
                 items.pop_front();
                 continue;
@@ -166,6 +174,24 @@ private:
         }
     }
 
+    // A step's stamp size before its jitter (at most a tenth off).
+    int nominalSize(int step) const
+    {
+        if (step > 950)
+            return s_.maxSize;
+        const float t = float(step) / 950.0f;
+        const float v = t * t * t * t;
+        return platform::Round(float(s_.maxSize - s_.minSize + 1) * v) + s_.minSize;
+    }
+
+    // Whether the stretch that starts at `step` may run with helpers: the
+    // tries and lays of smaller stamps cost the lead more to hand out and
+    // plan ahead than the helpers take off it.
+    bool mayHelp(int step) const
+    {
+        return std::min(nominalSize(step), half_) >= gLeastHelpedSize.load(std::memory_order_relaxed);
+    }
+
     StepValues stepValues(int step)
     {
         StepValues sv;
@@ -174,9 +200,7 @@ private:
         if (step > 950) {
             size = s_.maxSize;
         } else {
-            const float t = float(step) / 950.0f;
-            const float v = t * t * t * t;
-            size = platform::Round(float(s_.maxSize - s_.minSize + 1) * v) + s_.minSize;
+            size = nominalSize(step);
             const int jitter = std::max(platform::Round(size * 0.2), 1);
             size = size + planRng_.random(jitter) - platform::Round(size * 0.1);
         }
@@ -500,6 +524,11 @@ float AreaRatio(const gfx::Image& source, bool preview)
 }
 
 } // namespace
+
+void SetOilPastelLeastHelpedSizeForTests(int size)
+{
+    gLeastHelpedSize.store(size < 0 ? kLeastHelpedSize : size, std::memory_order_relaxed);
+}
 
 OilPastelSizes OilPastelSizesFor(int p1, int p2)
 {

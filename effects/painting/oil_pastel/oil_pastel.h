@@ -24,4 +24,8 @@ struct OilPastelSizes {
 };
 OilPastelSizes OilPastelSizesFor(int p1, int p2);
 
+// Tests: the least stamp size (pixels) whose steps may run with helpers; a
+// negative value restores the default. 0 lets every step run with them.
+void SetOilPastelLeastHelpedSizeForTests(int size);
+
 } // namespace pq
