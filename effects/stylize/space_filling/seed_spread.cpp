@@ -29,6 +29,47 @@ int CeilOf(double v)
     return double(i) < v ? i + 1 : i;
 }
 
+// Gathers the lattice runs of a seed's inner rows and sums their colours
+// a batch at a time.
+class RunSummer {
+public:
+    RunSummer(const PlacementContext& ctx, int step)
+        : rows_(ctx.colorCols ? ctx.colorRows : ctx.srcRows), cols_(ctx.colorCols), step_(step)
+    {
+    }
+
+    void add(int y, int a, int b)
+    {
+        if (runCount_ == kMaxRuns)
+            flush();
+        runs_[runCount_++] = {y, a, b};
+        count_ += DivStep(b - a, step_) + 1;
+    }
+
+    template <typename Sums>
+    Sums finish()
+    {
+        flush();
+        return Sums{colour_.r, colour_.g, colour_.b, colour_.r2, colour_.g2, colour_.b2, count_};
+    }
+
+private:
+    void flush()
+    {
+        SumRuns(rows_, cols_, runs_, runCount_, step_, colour_);
+        runCount_ = 0;
+    }
+
+    static constexpr int kMaxRuns = 128;
+    const gfx::Pixel* const* rows_;
+    const int* cols_;
+    int step_;
+    LatticeRun runs_[kMaxRuns];
+    int runCount_ = 0;
+    ColorSums colour_;
+    int64_t count_ = 0;
+};
+
 int FloorDiv(int a, int b)
 {
     const int q = a / b;
@@ -234,11 +275,7 @@ const SeedSpread::Seed::Sums& SeedSpread::sumsFor(Seed& seed, int phaseX, int ph
     const int s = step_;
     const double cx = seed.cx_, cy = seed.cy_, r = inner_;
     // The runs of the circle's rows on the phase's lattice.
-    constexpr int kMaxRuns = 128;
-    LatticeRun runs[kMaxRuns];
-    int runCount = 0;
-    ColorSums colour;
-    int64_t count = 0;
+    RunSummer summer(ctx_, s);
     int y = std::max(0, CeilOf(cy - 0.5 - r));
     if (s > 1)
         y += FloorMod(phaseY - y, s);
@@ -254,15 +291,9 @@ const SeedSpread::Seed::Sums& SeedSpread::sumsFor(Seed& seed, int phaseX, int ph
             a += FloorMod(phaseX - a, s);
         if (a > b)
             continue;
-        if (runCount == kMaxRuns) {
-            SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
-            runCount = 0;
-        }
-        runs[runCount++] = {y, a, b};
-        count += DivStep(b - a, s) + 1;
+        summer.add(y, a, b);
     }
-    SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
-    out = {colour.r, colour.g, colour.b, colour.r2, colour.g2, colour.b2, count};
+    out = summer.finish<Seed::Sums>();
     return out;
 }
 
@@ -312,11 +343,7 @@ bool SeedSpread::rejects(Seed& seed, int rotation, const PixelBox& box) const
 SeedSpread::Seed::Sums SeedSpread::innerSums(const Seed& seed, const Reach* rows, int phaseX, int phaseY) const
 {
     const int s = step_, x = FloorToInt(seed.cx_), y0 = FloorToInt(seed.cy_);
-    constexpr int kMaxRuns = 128;
-    LatticeRun runs[kMaxRuns];
-    int runCount = 0;
-    ColorSums colour;
-    int64_t count = 0;
+    RunSummer summer(ctx_, s);
     int y = std::max(0, y0 - innerReach_);
     if (s > 1)
         y += FloorMod(phaseY - y, s);
@@ -329,15 +356,9 @@ SeedSpread::Seed::Sums SeedSpread::innerSums(const Seed& seed, const Reach* rows
             a += FloorMod(phaseX - a, s);
         if (a > b)
             continue;
-        if (runCount == kMaxRuns) {
-            SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
-            runCount = 0;
-        }
-        runs[runCount++] = {y, a, b};
-        count += DivStep(b - a, s) + 1;
+        summer.add(y, a, b);
     }
-    SumRuns(ctx_.colorCols ? ctx_.colorRows : ctx_.srcRows, ctx_.colorCols, runs, runCount, s, colour);
-    return {colour.r, colour.g, colour.b, colour.r2, colour.g2, colour.b2, count};
+    return summer.finish<Seed::Sums>();
 }
 
 bool SeedSpread::rejectsEvery(Seed& seed) const
