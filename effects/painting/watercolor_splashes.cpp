@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <numbers>
@@ -59,11 +58,6 @@ constexpr int kMostAhead = 64;
 // costs little.
 constexpr double kStretchMs = 40.0;
 std::atomic<double> gStretchMs{kStretchMs};
-
-double Milliseconds()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Settings {
     int minSize = 0;
@@ -281,7 +275,7 @@ private:
             ~EndPace() { pace.end(); }
         } endPace{*pace_};
         bool alone = !pace_->helped();
-        double stretchFrom = Milliseconds();
+        double stretchFrom = StampPace::Now();
         const double stretchMs = gStretchMs.load(std::memory_order_relaxed);
         const int target = kTasksAhead * crew_->size();
         for (;;) {
@@ -326,7 +320,7 @@ private:
             }
             // A stretch ends where the plans stop anyway; alone, where
             // little is planned; helped, when no stop comes for long.
-            const double now = Milliseconds();
+            const double now = StampPace::Now();
             const double stretch = now - stretchFrom;
             const bool due = stretch >= stretchMs && (early || alone || stretch >= 4 * stretchMs);
             if (!early && !due) {

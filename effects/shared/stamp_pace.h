@@ -57,12 +57,14 @@ public:
         choice_.ran(helped_, ms - startMs_, units_);
     }
 
-private:
+    // The clock stretches are timed by, in milliseconds.
     static double Now()
     {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
+
+private:
 
     const StampCrew& crew_;
     platform::HelpedOrAlone choice_;
