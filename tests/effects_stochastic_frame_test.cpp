@@ -10,7 +10,9 @@
 #include "platform/thread_pool.h"
 #include "platform/tick.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <new>
 #include <thread>
 #include <vector>
@@ -125,9 +127,34 @@ TEST_F(StochasticRuns, PaintsValidStrokesAndRepeatsWithASeed)
     EXPECT_TRUE(ValidPremultiplied(a));
     EXPECT_FALSE(AllOf(a, 0xFFFFFFFFu));
     EXPECT_TRUE(testimg::ImagesNear(a, run(photo, {5, 15, 20, 50, 90})));
-    // Half-transparent colours are laid as the colours they are.
+    // Half-transparent photos give valid strokes.
     const gfx::Image faint = testimg::MakeImage(120, 100, [](int x, int) { return testimg::Premul(250, 40, 20, x < 60 ? 60 : 200); });
     EXPECT_TRUE(ValidPremultiplied(run(faint, {5, 15, 20, 50, 90})));
+}
+
+TEST_F(StochasticRuns, ATranslucentPixelPaintsItsStoredBytes)
+{
+    // A photo stored as (100, 50, 20) at alpha 128, a colour of about
+    // (199, 100, 40): strokes take the stored bytes for their colour, so the
+    // white preview canvas darkens along the line to (100, 50, 20) alone.
+    const gfx::Pixel stored = 0x80643214u;
+    const gfx::Image photo = testimg::MakeSolid(120, 100, stored);
+    const gfx::Image out = run(photo, {5, 15, 60, 50, 100}, true);
+    ASSERT_TRUE(ValidPremultiplied(out));
+    int darkest = 255;
+    double offLine = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const gfx::Pixel p = out.pixel(x, y);
+            ASSERT_EQ(p >> 24, 255u);
+            const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+            darkest = std::min(darkest, r);
+            // How far along the line from white each channel went.
+            const double tr = (255 - r) / 155.0, tg = (255 - g) / 205.0, tb = (255 - b) / 235.0;
+            offLine = std::max({offLine, std::abs(tr - tg), std::abs(tr - tb)});
+        }
+    EXPECT_LT(darkest, 120); // the colour itself would stop at 199
+    EXPECT_LT(offLine, 0.05);
 }
 
 TEST_F(StochasticRuns, NoStrokeIsCentredOnTransparentPixels)
@@ -256,6 +283,66 @@ TEST_F(StochasticRuns, AStalePreviewsFinalPictureNeverReplacesANewerOne)
             EXPECT_EQ(host->previewLabel, 101);
         }
     }
+}
+
+namespace {
+
+// The photo shrunk to gw x gh by plain bilinear filtering, red byte only:
+// output pixel i samples the photo at (i + 0.5) w / gw - 0.5, edges repeated.
+std::vector<double> BilinearRed(const gfx::Image& photo, int gw, int gh)
+{
+    const int w = photo.width(), h = photo.height();
+    const auto red = [&](int x, int y) {
+        return double((photo.pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)) >> 16) & 255);
+    };
+    std::vector<double> out(size_t(gw) * size_t(gh));
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            const double u = (i + 0.5) * w / gw - 0.5, v = (j + 0.5) * h / gh - 0.5;
+            const int x = int(std::floor(u)), y = int(std::floor(v));
+            const double fx = u - x, fy = v - y;
+            out[size_t(j) * size_t(gw) + size_t(i)] =
+                (red(x, y) * (1 - fx) + red(x + 1, y) * fx) * (1 - fy) +
+                (red(x, y + 1) * (1 - fx) + red(x + 1, y + 1) * fx) * fy;
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(StochasticDirections, TheMapIsTakenOfThePhotoShrunkBilinearly)
+{
+    // 640 x 400 to 256 x 160: every cell mixes two columns and two rows a
+    // quarter and three quarters, and reds in steps of 16 keep the mix
+    // whole. Noise finer than the cells shows whether mip levels averaged it.
+    const gfx::Image photo = testimg::MakeImage(640, 400, [](int x, int y) {
+        const uint32_t hash = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u);
+        return testimg::Premul(64 + 16 * int((hash >> 7) & 3), (x + y) & 255, 90);
+    });
+    const pq::GradientMap map = pq::StochasticDirectionMap(photo);
+    ASSERT_EQ(map.width, 256);
+    ASSERT_EQ(map.height, 160);
+    const std::vector<double> small = BilinearRed(photo, map.width, map.height);
+    const auto r = [&](int x, int y) { return small[size_t(y) * size_t(map.width) + size_t(x)]; };
+    int strong = 0;
+    for (int y = 0; y < map.height; ++y)
+        for (int x = 0; x < map.width; ++x) {
+            const pq::GradientInfo& cell = map.at(x, y);
+            if (x == 0 || y == 0 || x == map.width - 1 || y == map.height - 1) {
+                ASSERT_EQ(cell.magnitude, 0) << x << " " << y;
+                continue;
+            }
+            ASSERT_EQ(r(x, y), std::nearbyint(r(x, y)));
+            const double gx = r(x + 1, y - 1) + 2 * r(x + 1, y) + r(x + 1, y + 1) - r(x - 1, y - 1) -
+                              2 * r(x - 1, y) - r(x - 1, y + 1);
+            const double gy = r(x - 1, y + 1) + 2 * r(x, y + 1) + r(x + 1, y + 1) - r(x - 1, y - 1) -
+                              2 * r(x, y - 1) - r(x + 1, y - 1);
+            const double magnitude = std::min(std::abs(gx) + std::abs(gy), 255.0);
+            ASSERT_EQ(cell.magnitude, int(magnitude)) << x << " " << y;
+            ASSERT_NEAR(cell.angle, std::atan2(gy, gx), 1e-6) << x << " " << y;
+            strong += magnitude > 15 && magnitude < 255;
+        }
+    EXPECT_GT(strong, map.width * map.height / 4); // not a flat or saturated map
 }
 
 // ---- Brushstroke frame ----------------------------------------------------------

@@ -98,6 +98,28 @@ TEST(ScaleWidgetTree, DesignStyleSheetFollowsTheScale)
     EXPECT_EQ(w.styleSheet(), QStringLiteral("QWidget { border-radius: 10px; }"));
 }
 
+TEST(ScaleWidgetTree, ADesignFontSizeKeepsItsUnits)
+{
+    QWidget w;
+    pq::ScaleWidgetTree(&w, 1.25);
+    pq::SetDesignFontSize(&w, 25);
+    EXPECT_EQ(w.font().pixelSize(), 31) << "25 units at the scale in force, 31.25";
+    // From 31 pixels alone the next scale would give 37 (24.8 units).
+    pq::ScaleWidgetTree(&w, 1.5);
+    EXPECT_EQ(w.font().pixelSize(), 38); // 37.5, half to even
+    pq::ScaleWidgetTree(&w, 0.5);
+    EXPECT_EQ(w.font().pixelSize(), 12); // 12.5
+    // Sizes below a pixel still draw.
+    pq::SetDesignFontSize(&w, 0.4);
+    EXPECT_EQ(w.font().pixelSize(), 1);
+    // A font code set since is taken as it stands.
+    QFont own = w.font();
+    own.setPixelSize(20);
+    w.setFont(own);
+    pq::ScaleWidgetTree(&w, 1.0);
+    EXPECT_EQ(w.font().pixelSize(), 40);
+}
+
 TEST(ScaledWidgets, ExpanderAndIconButtonDrawAtTheScale)
 {
     auto* list = new QListWidget;

@@ -227,6 +227,16 @@ void SetDesignStyleSheet(QWidget* widget, const QString& css)
     widget->setStyleSheet(scaled);
 }
 
+void SetDesignFontSize(QWidget* widget, double units)
+{
+    const int pixels = std::max(1, Scaled(units, WidgetScale(widget)));
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+    widget->setProperty("pqD_font", units);
+    Remember<int>(widget, "font", pixels);
+}
+
 double WidgetScale(const QWidget* widget)
 {
     const QVariant v = widget->property(kScale);

@@ -33,6 +33,10 @@ QString ScaleStyleSheetLengths(const QString& css, double scale);
 // current scale; ScaleWidgetTree keeps it scaled.
 void SetDesignStyleSheet(QWidget* widget, const QString& css);
 
+// Gives a widget's font a pixel size in design units, shown at the scale
+// the widget is in; ScaleWidgetTree keeps that size, unrounded.
+void SetDesignFontSize(QWidget* widget, double units);
+
 // Brings a widget tree from the scale its lengths are in to `scale`:
 // explicit fonts, minimum and maximum sizes, layout margins, spacing and
 // spacers, the geometry of children no layout places, style sheets, and

@@ -2,14 +2,12 @@
 
 #include "gfx/canvas.h"
 #include "gfx/surface.h"
-#include "platform/numeric.h"
 #include "workspace/canvas_area.h"
 #include "workspace/canvas_view.h"
 #include "workspace/document.h"
 #include "workspace/document_edits.h"
 #include "workspace/text_window.h"
 
-#include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -202,7 +200,7 @@ void TextTool::textChanged(const QString& text)
 void TextTool::activate()
 {
     settings_.text = window_->textField()->text();
-    settings_.fontSize = float(window_->sizeBox()->value());
+    settings_.fontSize = float(window_->fieldSize());
     if (settings_.fontName.trimmed().isEmpty())
         settings_.fontName = QStringLiteral("Arial");
     if (settings_.text.trimmed().isEmpty())
@@ -256,15 +254,6 @@ void TextTool::redraw()
     overlay_->update();
 }
 
-void TextTool::syncSizeBox()
-{
-    const QSignalBlocker quiet(window_->sizeBox());
-    window_->sizeBox()->setValue(settings_.fontSize);
-    QFont font = window_->textField()->font();
-    font.setPixelSize(std::max(1, platform::Round(std::min(settings_.fontSize, 48.0f))));
-    window_->textField()->setFont(font);
-}
-
 bool TextTool::mousePressed(QPointF pos)
 {
     if (!active_ || settings_.text.isEmpty())
@@ -290,7 +279,7 @@ bool TextTool::mouseMoved(Qt::MouseButtons buttons, QPointF pos)
     const double zoom = document_.zoom;
     if (resize_.handle != 0 && buttons != Qt::NoButton) {
         DragTextResize(settings_, resize_, pos, zoom);
-        syncSizeBox();
+        window_->setSize(settings_.fontSize);
         redraw();
         return true;
     }

@@ -54,7 +54,6 @@ private:
     void textChanged(const QString& text);
     void activate();
     void redraw();
-    void syncSizeBox();
 
     Document& document_;
     CanvasArea& canvas_;

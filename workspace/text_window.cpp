@@ -1,5 +1,7 @@
 #include "workspace/text_window.h"
 
+#include "gfx/text_image.h"
+#include "ui/interface_scale.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
 #include "ui/translate.h"
@@ -20,6 +22,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <optional>
 
 namespace pq {
 namespace {
@@ -190,9 +193,6 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     text_->setAlignment(Qt::AlignCenter);
     text_->setPlaceholderText(Translate(QStringLiteral("Enter your text here")));
     text_->setCursor(Qt::IBeamCursor);
-    QFont fieldFont = text_->font();
-    fieldFont.setPixelSize(24);
-    text_->setFont(fieldFont);
     MarkStyleBook(text_);
     setTextColor(0xBFFFFFFF);
     text_->installEventFilter(this);
@@ -210,17 +210,26 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
 
     Caption("Font size", this, 20, 256);
     auto* smaller = IconButton(QStringLiteral("-"), this, 20, 278);
-    size_ = new QDoubleSpinBox(this);
+    size_ = new TextSizeBox(this);
     size_->setObjectName(QStringLiteral("fontSizeBox"));
     size_->setGeometry(52, 278, 86, 28);
     size_->setRange(4, 400);
     size_->setDecimals(2);
     size_->setValue(24);
     size_->setCursor(Qt::IBeamCursor);
+    setFieldSize(size_->value());
     auto* larger = IconButton(QStringLiteral("+"), this, 142, 278);
     connect(smaller, &QToolButton::clicked, size_, [this] { size_->stepDown(); });
     connect(larger, &QToolButton::clicked, size_, [this] { size_->stepUp(); });
-    connect(size_, &QDoubleSpinBox::valueChanged, this, &TextWindow::sizeChanged);
+    connect(size_, &QDoubleSpinBox::valueChanged, this, &TextWindow::takeSize);
+    // A number typed outside the box's range is taken as it is, up to the
+    // largest size text is drawn at, until typing ends and the box keeps
+    // its range.
+    connect(size_->editor(), &QLineEdit::textEdited, this, [this] {
+        if (const std::optional<double> typed = size_->typedNumber())
+            takeSize(std::min(*typed, double(gfx::kMaxTextSize)));
+    });
+    connect(size_, &QAbstractSpinBox::editingFinished, this, [this] { takeSize(size_->value()); });
 
     Caption("Font style", this, 200, 256);
     bold_ = IconButton(QStringLiteral("B"), this, 200, 278);
@@ -362,6 +371,29 @@ void TextWindow::setTextColor(QRgb color)
         const QSignalBlocker quiet(colorPanel_);
         colorPanel_->setColor(QColor::fromRgba(color));
     }
+}
+
+void TextWindow::setSize(double size)
+{
+    {
+        const QSignalBlocker quiet(size_);
+        size_->setValue(size);
+    }
+    setFieldSize(size);
+}
+
+void TextWindow::takeSize(double size)
+{
+    if (size == fieldSize_)
+        return;
+    setFieldSize(size);
+    emit sizeChanged(size);
+}
+
+void TextWindow::setFieldSize(double size)
+{
+    fieldSize_ = size;
+    SetDesignFontSize(text_, size);
 }
 
 void TextWindow::setDragFade(bool faded)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/text_size_box.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QRgb>
@@ -8,7 +10,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QDoubleSpinBox;
 class QLineEdit;
 class QListWidget;
 class QVariantAnimation;
@@ -67,6 +68,11 @@ public:
     void selectFont(const QString& family);
     // The field's text colour; the colour panel follows it.
     void setTextColor(QRgb color);
+    // Sets the size box without reporting it; the field's font follows.
+    void setSize(double size);
+    // The font size of the field in design units: the size box's value, or
+    // the number typed into it while typing goes on.
+    double fieldSize() const { return fieldSize_; }
     // The pulse under the colour icon while the window is open.
     void startPulse();
 
@@ -99,16 +105,20 @@ private:
     void takePanelColor();
     void pulseTick();
     void setDragFade(bool faded);
+    // The field shows text of `size`, and the change is reported.
+    void takeSize(double size);
+    void setFieldSize(double size);
 
     QLineEdit* text_;
     QListWidget* fonts_;
-    QDoubleSpinBox* size_;
+    TextSizeBox* size_;
     QAbstractButton* bold_;
     QAbstractButton* italic_;
     QAbstractButton* color_;
     QAbstractButton* close_;
     ColorPanel* colorPanel_ = nullptr;
     QRgb textColor_ = 0xBFFFFFFF;
+    double fieldSize_ = 0;
     QWidget* pulseBar_;
     ShadowSwitch* shadow_;
     QWidget* colorPopup_;

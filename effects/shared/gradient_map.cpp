@@ -17,7 +17,7 @@ const GradientInfo& GradientMap::cellOf(int x, int y, int w, int h) const
     return at(gx, gy);
 }
 
-GradientMap BuildGradientMap(const gfx::Image& image, GradientTone tone)
+GradientMap BuildGradientMap(const gfx::Image& image, GradientTone tone, GradientShrink shrink)
 {
     GradientMap map;
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -26,7 +26,9 @@ GradientMap BuildGradientMap(const gfx::Image& image, GradientTone tone)
     map.width = wi < 256 ? wi : 256;
     map.height = std::max(platform::Round(double(hi) * map.width / wi), 1);
     map.cells.assign(size_t(map.width) * size_t(map.height), GradientInfo());
-    const gfx::Image small = gfx::ResizeMipmapped(image, map.width, map.height);
+    const gfx::Image small = shrink == GradientShrink::Linear
+                                 ? gfx::Resize(image, map.width, map.height, gfx::Sampling::Linear)
+                                 : gfx::ResizeMipmapped(image, map.width, map.height);
     if (small.isNull())
         return map;
     const int gw = map.width, gh = map.height;

@@ -30,11 +30,17 @@ struct GradientMap {
 // the stored bytes, or the stored red byte alone.
 enum class GradientTone { Grey, Red };
 
+// How the picture is shrunk to the map's size: bilinearly from its nearest
+// mip level, or bilinearly from the picture itself (each cell then reads
+// the 2 x 2 pixels around its centre, however large the picture).
+enum class GradientShrink { Mipmapped, Linear };
+
 // The map of an image of WI x HI pixels: GW = WI when WI < 256, else 256;
 // GH = Round(HI * GW / WI), at least 1 row (very wide pictures would get none
-// otherwise). The image is shrunk to GW x GH bilinearly from its nearest mip
-// level, reduced to `tone`, and every inner cell gets the 3 x 3 Sobel
-// gradient; border cells stay zero. An empty map for a null image.
-GradientMap BuildGradientMap(const gfx::Image& image, GradientTone tone = GradientTone::Grey);
+// otherwise). The image is shrunk to GW x GH as `shrink` says, reduced to
+// `tone`, and every inner cell gets the 3 x 3 Sobel gradient; border cells
+// stay zero. An empty map for a null image.
+GradientMap BuildGradientMap(const gfx::Image& image, GradientTone tone = GradientTone::Grey,
+                             GradientShrink shrink = GradientShrink::Mipmapped);
 
 } // namespace pq

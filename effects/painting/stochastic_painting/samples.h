@@ -32,7 +32,7 @@ struct SampleRow {
     int first = 0, last = 0,
         step = 1; // columns first, first + step, ... up to last; first a multiple of step
     double cs = 1.0, sn = 0.0, scale = 1.0;
-    const int* colour = nullptr; // the stroke's unpremultiplied R, G, B
+    const int* colour = nullptr; // the stroke's R, G, B
     bool transparent = false;    // photo pixels with alpha below 10 count nothing
 };
 

@@ -30,6 +30,8 @@
 #include "platform/thread_pool.h"
 #include "platform/tick.h"
 
+#include <QRgb>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -87,22 +89,13 @@ void PrepareStochasticCanvas(gfx::Surface& dest, bool hasTransparency)
     }
 }
 
-// A premultiplied pixel's colour channel as an unpremultiplied byte.
-inline int Unpremultiplied(gfx::Pixel p, int shift)
-{
-    const int a = int(p >> 24);
-    if (a == 0)
-        return 0;
-    return std::min(255, (int((p >> shift) & 255u) * 255 + a / 2) / a);
-}
-
 class StochasticPainter {
 public:
     StochasticPainter(const gfx::Image& source, gfx::Surface& dest, const StochasticSettings& s, bool preview,
                       bool hasTransparency, std::shared_ptr<const StochasticMarks> marks)
         : src_(source), dest_(dest), s_(s), preview_(preview), transparent_(hasTransparency), w_(source.width()),
           h_(source.height()), held_(std::move(marks)), marks_(held_->marks), weights_(held_->weights),
-          map_(BuildGradientMap(source, GradientTone::Red)), rng_(RunRandom()), photo_(source.row(0)),
+          map_(StochasticDirectionMap(source)), rng_(RunRandom()), photo_(source.row(0)),
           photoStride_(source.stride() / qsizetype(sizeof(gfx::Pixel))), canvas_(dest.row(0)),
           stride_(dest.stride() / qsizetype(sizeof(gfx::Pixel)))
     {
@@ -242,8 +235,8 @@ private:
         const float size = sizeOf(i);
         const int x = rng_.random(w_);
         const int y = rng_.random(h_);
-        const gfx::Pixel c = src_.pixel(x, y);
-        if (transparent_ && (c >> 24) < 10)
+        const gfx::Pixel photo = src_.pixel(x, y);
+        if (transparent_ && (photo >> 24) < 10)
             return;
         const GradientInfo& cell = map_.cellOf(x, y, w_, h_);
         const double base = cell.magnitude > 15 ? double(cell.angle) + std::numbers::pi / 2.0
@@ -259,7 +252,10 @@ private:
         work_ += kStrokeWork + int64_t(box.width()) * box.height();
         const int step = size > kGridAbove ? s_.sampleStep : 1;
         const double scale = double(kCell) / double(size);
-        const int colour[3] = {Unpremultiplied(c, 16), Unpremultiplied(c, 8), Unpremultiplied(c, 0)};
+        // The stroke takes the photo's pixel as it is stored for its colour:
+        // a translucent pixel gives its premultiplied bytes, laid at its alpha.
+        const int colour[3] = {int((photo >> 16) & 255u), int((photo >> 8) & 255u), int(photo & 255u)};
+        const auto c = gfx::Pixel(qPremultiply(photo));
         // A try on the grid reads only the grid; one on the canvas needs the
         // strokes over its box laid.
         const bool onGrid = step > 1;
@@ -505,6 +501,11 @@ private:
 };
 
 } // namespace
+
+GradientMap StochasticDirectionMap(const gfx::Image& photo)
+{
+    return BuildGradientMap(photo, GradientTone::Red, GradientShrink::Linear);
+}
 
 StochasticSettings StochasticSettingsFor(int width, int height, int p1, int p2, int p3, int p4, int p5)
 {

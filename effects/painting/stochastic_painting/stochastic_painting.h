@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/shared/gradient_map.h"
 #include "gfx/image.h"
 #include "gfx/surface.h"
 
@@ -15,6 +16,10 @@ namespace pq {
 // opaque white.
 void StochasticPainting(const gfx::Image& source, gfx::Surface& dest, int p1, int p2, int p3, int p4, int p5,
                         bool preview);
+
+// The map strokes turn along: the Sobel gradient of the red byte of the
+// photo shrunk bilinearly (no mip levels) to at most 256 cells wide.
+GradientMap StochasticDirectionMap(const gfx::Image& photo);
 
 // What the sliders give.
 struct StochasticSettings {
