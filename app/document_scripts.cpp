@@ -67,6 +67,7 @@ void DocumentScripts::setDrawContours(bool on)
 void DocumentScripts::setContourColor(QRgb color)
 {
     document_.contourColor = color;
+    effects_.showDocumentContourColor();
 }
 
 void DocumentScripts::setLUTFile(const QString& path)

@@ -191,7 +191,7 @@ void MainWindow::wireParts()
     commands_.panelOpen = [this] { return panels_->backdropPanelOpen(); };
     editingTools_->wire(commands_, boxKeys);
     actions_->blendDroppedImage = [this](const gfx::Image& image) { documentPanels_->showCombinePanel(image); };
-    gallery_->previewWanted = [&preview] { preview.request(); };
+    gallery_->previewWanted = [&preview] { preview.startNow(); };
     documentPanels_->busy = [this] {
         return document_.isBackgroundWorkRunning() || (panels_->manualBrushPanel && panels_->manualBrushApplying)
                || autoEnhancer_->pending() > 0;

@@ -70,8 +70,13 @@ void PanelHost::closeOverlay()
     overlay_->hide();
     overlay_->clearPanels();
     overlay_->clearBackdrop();
-    const bool reopenBrush = document_.reopenManualBrushAfterLUT;
-    document_.reopenManualBrushAfterLUT = false;
+    // The brush first: opening it hides the script editor, which then
+    // comes back on top.
+    if (document_.reopenManualBrushAfterLUT) {
+        document_.reopenManualBrushAfterLUT = false;
+        if (reopenManualBrush)
+            reopenManualBrush();
+    }
     if (document_.reopenScriptEditorAfterLUT) {
         document_.reopenScriptEditorAfterLUT = false;
         if (scriptEditor) {
@@ -79,8 +84,6 @@ void PanelHost::closeOverlay()
             linkScriptEditor();
         }
     }
-    if (reopenBrush && reopenManualBrush)
-        reopenManualBrush();
 }
 
 void PanelHost::closeManualBrush()

@@ -18,10 +18,12 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "event_loop.h"
@@ -282,6 +284,32 @@ TEST_F(ManualBrushTest, ComesBackAfterTheLUTSelector)
     EXPECT_EQ(panel(), nullptr);
     selector->cancel();
     ASSERT_TRUE(testloop::ProcessUntil([&] { return panel() != nullptr; }, 5000));
+}
+
+TEST_F(ManualBrushTest, TheScriptEditorComesBackOverTheBrushAfterTheLUTSelector)
+{
+    ASSERT_NE(open(), nullptr);
+    window->commands().run(QStringLiteral("scriptEditor"));
+    const QPointer<QWidget> editor = window->panels().scriptEditor;
+    ASSERT_FALSE(editor.isNull());
+    ASSERT_TRUE(editor->isVisible());
+    // Opening the brush hides the editor: the brush has to come back first.
+    bool editorShownBeforeBrush = false;
+    const std::function<void()> reopen = window->panels().reopenManualBrush;
+    window->panels().reopenManualBrush = [&, reopen] {
+        editorShownBeforeBrush = editor && editor->isVisible();
+        reopen();
+    };
+    window->panels().chooseLUT();
+    auto* selector = qobject_cast<pq::LUTSelector*>(window->panels().overlay()->panel());
+    ASSERT_NE(selector, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    selector->cancel();
+    const bool back = ProcessUntil([&] { return panel() != nullptr; }, 5000);
+    window->panels().reopenManualBrush = reopen;
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(editorShownBeforeBrush);
+    EXPECT_TRUE(editor->isVisible()) << "the editor the selector hid is shown again";
 }
 
 TEST_F(ManualBrushTest, RefusesWithoutAnImageOrOverAPanel)

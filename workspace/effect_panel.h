@@ -70,6 +70,9 @@ public:
     // `alignTo` (the right panel).
     void setContourWindowHost(QWidget* host, QWidget* alignTo);
     void hideContourColorWindow();
+    // The colour set from outside (a script) is shown in the colour window
+    // too, so that its poll does not take it back.
+    void showDocumentContourColor();
     void contourColorChanged();
     QRgb contourPanelColor() const;
     ContourColorWindow* contourColorWindow() const { return contourWindow_; }
@@ -93,7 +96,8 @@ public:
 signals:
     // The settings changed: a preview should follow once the user lets go.
     void previewWanted();
-    // The running preview no longer shows the settings: replace it.
+    // The running preview no longer shows the settings: replace it, and
+    // stop a full run that is applying.
     void previewRequested();
     // "Select LUT..." was pressed.
     void lutChooserRequested();

@@ -149,6 +149,12 @@ void EffectPanel::hideContourColorWindow()
     contourWindow_->hide();
 }
 
+void EffectPanel::showDocumentContourColor()
+{
+    if (contourWindow_)
+        contourWindow_->colorPanel->setColor(QColor::fromRgba(document_.contourColor.load()));
+}
+
 void EffectPanel::placeContourColorWindow()
 {
     if (!contourWindow_)

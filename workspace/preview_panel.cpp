@@ -15,6 +15,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <array>
 
 namespace pq {
 
@@ -64,7 +65,19 @@ void PreviewPanel::request()
     if (document_.resultImage.isNull() || document_.selectedEffect == -1)
         return;
     supersede();
+    // A full run that is applying stops too; the preview that follows
+    // does not answer to Cancel.
+    document_.shared->cancel.request();
     schedule();
+}
+
+void PreviewPanel::startNow()
+{
+    const int number = document_.selectedEffect;
+    if (document_.resultImage.isNull() || number < 0)
+        return;
+    const std::array<int, 5> v = effects_.sliderValues();
+    ProcessEffect(number, v[0], v[1], v[2], v[3], v[4], true);
 }
 
 void PreviewPanel::supersede()

@@ -31,8 +31,12 @@ public:
 
     // Starts the preview timer unless it runs.
     void schedule();
-    // The running preview no longer counts; a new one is scheduled.
+    // The running preview no longer counts, a running full run is
+    // cancelled, and a new preview is scheduled.
     void request();
+    // A preview of the selected effect with the sliders as they stand,
+    // started at once; Cancel is left alone.
+    void startNow();
     // Drops the running preview's pictures and progress.
     void supersede();
     // Shows the untreated source window in the pane.

@@ -12,8 +12,10 @@ namespace pq {
 // nothing can clear a request that a running job has not yet seen.
 //
 // Preview runs do not answer to it: they stop when previewGeneration moves
-// on. Code that only wants to supersede previews increments
-// previewGeneration and leaves Cancel alone.
+// on. A slider or option change only supersedes previews; a fresh preview
+// asked for by the contour options, or by the pane's zoom and pan, also
+// requests Cancel, so that a full run applying at that moment stops while
+// the preview that follows runs.
 class CancelSignal {
 public:
     // Cancel := True. Any thread.
