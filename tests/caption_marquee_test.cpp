@@ -238,6 +238,61 @@ TEST(ExpanderMarquee, TenUnitsOverIsShownClippedTwentyScrolls)
     EXPECT_EQ(far->captionOffset(), std::nullopt);
 }
 
+// A measure that follows the font: a text of n characters is n tenths of
+// the font's size wide.
+double TenthsOfTheSize(const QString& text, const QFont& font)
+{
+    const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    return text.size() * size / 10.0;
+}
+
+// Captions a little too wide are set just small enough, in pixel or in
+// point sizes; the teardown gives an inherited font back as inherited, so
+// that the caption follows its parent's font again.
+TEST(ShrunkCaptions, AnInheritedFontComesBackInheritedAndFollowsTheParent)
+{
+    QWidget parent;
+    auto* inPixels = new QWidget(&parent);
+    auto* inPoints = new QWidget(&parent);
+    QFont pixels = parent.font();
+    pixels.setPixelSize(20);
+    inPixels->setFont(pixels);
+    QFont points = parent.font();
+    points.setPointSizeF(15);
+    inPoints->setFont(points);
+    const auto captionIn = [](QWidget* room) {
+        auto* label = new QLabel(Text(100), room); // 200 or 150 wide
+        label->setContentsMargins(0, 0, 0, 0);
+        return label;
+    };
+    QLabel* a = captionIn(inPixels);
+    QLabel* b = captionIn(inPoints);
+    a->setGeometry(0, 0, 195, 30);
+    b->setGeometry(0, 0, 145, 30);
+    parent.show();
+    qint64 now = 1;
+    const pq::MillisecondClock clock = [&] { return now; };
+    pq::MarqueeGroup group("test shrink", clock, pq::MarqueeRules{8, 8, 50, true});
+    group.measure = TenthsOfTheSize;
+    group.setUp({a, b});
+    ASSERT_EQ(group.size(), 2);
+    EXPECT_FALSE(group.scrolls(0));
+    EXPECT_FALSE(group.scrolls(1));
+    EXPECT_EQ(a->font().pixelSize(), 19);
+    EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 14.5);
+    group.tearDown();
+    for (QLabel* label : {a, b})
+        EXPECT_FALSE(label->testAttribute(Qt::WA_SetFont)) << "no font of its own";
+    EXPECT_EQ(a->font().pixelSize(), 20);
+    EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 15);
+    pixels.setPixelSize(26);
+    inPixels->setFont(pixels);
+    points.setPointSizeF(18);
+    inPoints->setFont(points);
+    EXPECT_EQ(a->font().pixelSize(), 26) << "it follows its parent again";
+    EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 18);
+}
+
 class WindowMarquees : public ::testing::Test {
 protected:
     void SetUp() override

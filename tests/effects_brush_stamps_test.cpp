@@ -7,6 +7,7 @@
 #include "effects/painting/oil_pastel/oil_pastel.h"
 #include "effects/painting/watercolor_splashes.h"
 #include "effects/shared/gradient_map.h"
+#include "effects/shared/stamp_pace.h"
 #include "image_compare.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -361,6 +363,83 @@ TEST_F(StampEffects, SplashesAndImpastoEndQuietlyWhenCancelledKeepingWhatTheyPai
             EXPECT_TRUE(ValidPremultiplied(dest));
         }
     }
+}
+
+// Watercolor splashes as a preview of a fixed seed. Its lead looks at the
+// pace's clock after every step of a measured level: look(n) runs at the
+// n-th look and may stop the run; reported(n) runs at each level's report,
+// n looks in.
+void RunSplashesLooking(const gfx::Image& photo, gfx::Surface& dest,
+                        const std::function<void(int, pq::EffectRunContext&)>& look,
+                        const std::function<void(int)>& reported)
+{
+    auto ctx = pq::EffectRunContext::begin(true);
+    ctx->seed(3);
+    int looks = 0;
+    uint32_t tick = 0;
+    pq::SetStampPaceClockForTests([&] {
+        look(++looks, *ctx);
+        return double(looks);
+    });
+    platform::SetTickSource([&] {
+        reported(looks);
+        return tick += 100;
+    });
+    {
+        const platform::ScopedRunContext scope(ctx.get());
+        pq::ProcessEffectOnSurface(photo, dest, 303, 10, 40, 50, 50, 80, true);
+    }
+    pq::SetStampPaceClockForTests({});
+    platform::SetTickSource({});
+}
+
+uint64_t HashOf(const gfx::Surface& s)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (const gfx::Pixel p : PixelsOf(s))
+        h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
+// A cancel in the middle of a level stops the run at its next placement:
+// the canvas keeps what was laid before the cancel and nothing of the
+// level's later placements.
+TEST_F(StampEffects, SplashesCancelledInsideALevelStopAtTheNextPlacement)
+{
+    const gfx::Image photo = Photo(200, 160);
+    loadDocument(photo);
+    // A whole run: the canvas after each look, and where the levels end.
+    gfx::Surface whole = gfx::Surface::make(photo.size());
+    std::vector<uint64_t> canvasAt(1); // [n]: after the n-th look
+    std::vector<int> levelEnds;
+    RunSplashesLooking(
+        photo, whole, [&](int, pq::EffectRunContext&) { canvasAt.push_back(HashOf(whole)); },
+        [&](int looks) { levelEnds.push_back(looks); });
+    // The first level of many steps: stopped half-way through, while later
+    // steps of the level still paint.
+    int from = 0, to = 0;
+    for (size_t k = 1; k < levelEnds.size() && to == 0; ++k)
+        if (levelEnds[k] - levelEnds[k - 1] >= 10) {
+            from = levelEnds[k - 1];
+            to = levelEnds[k];
+        }
+    ASSERT_GT(to, 0);
+    const int stopAt = (from + to) / 2;
+    ASSERT_NE(canvasAt[size_t(stopAt)], canvasAt[size_t(to)]) << "the level paints after the cancel";
+
+    gfx::Surface dest = gfx::Surface::make(photo.size());
+    int looks = 0;
+    RunSplashesLooking(
+        photo, dest,
+        [&](int n, pq::EffectRunContext& run) {
+            looks = n;
+            if (n == stopAt)
+                run.stop();
+        },
+        [](int) {});
+    EXPECT_EQ(HashOf(dest), canvasAt[size_t(stopAt)]);
+    EXPECT_LE(looks, stopAt + 1) << "one look more, as the stretch ends";
+    platform::SetTickSource([this] { return tick_ += 100; });
 }
 
 TEST_F(StampEffects, ImpastoShortOfMemoryEndsQuietlyAndTellsTheRun)

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -92,6 +93,27 @@ TEST(LUTSelector, TheCurrentTablesPreviewComesWithoutAChoice)
     ASSERT_FALSE(selector.preview->preview().isNull());
     EXPECT_EQ(selector.preview->preview().pixel(7, 9), Premul(255, 0, 0));
     EXPECT_EQ(selector.currentLUTLabel->text(), QStringLiteral("Red"));
+}
+
+// Two previews in a row: both are mapped, only the latest is shown, and
+// once both have come back nothing is pending.
+TEST(LUTSelector, ASupersededPreviewIsDroppedAndNothingStaysPending)
+{
+    pq::LUTSelector selector;
+    selector.setSourcePhoto(testimg::MakeNoise(64, 48, 3));
+    selector.initialize(QStringLiteral("Red"), ConstantCube(1, 0, 0), QString());
+    QSignalSpy shown(&selector, &pq::LUTSelector::previewShown);
+    selector.updatePreview();
+    selector.selectedLUTData = ConstantCube(0, 0, 1);
+    selector.updatePreview();
+    EXPECT_EQ(selector.previewGeneration(), 2);
+    EXPECT_TRUE(selector.previewPending());
+    // Both mappings have ended and posted their answers; serve them.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shown.count(), 1) << "the first preview is not shown";
+    EXPECT_FALSE(selector.previewPending()) << "the superseded preview is counted down too";
+    EXPECT_EQ(selector.preview->preview().pixel(7, 9), Premul(0, 0, 255));
 }
 
 // A table picked from disk in an earlier panel matches no item: the first

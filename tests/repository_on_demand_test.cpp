@@ -7,6 +7,7 @@
 #include "scripting/script_context.h"
 #include "image_compare.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,59 @@ TEST_F(OnDemandMaterials, AScriptContextDecodesWhatTheRunReads)
     EXPECT_FALSE(context.brushAtlas.isNull());
     EXPECT_EQ(ImageRepository::decodedCount() - built, 2) << "each once";
     EXPECT_TRUE(repository.textureImage(repository.textureList.size()).isNull()) << "past the list's end";
+}
+
+// The same pixels, compared row by row; the difference named when not.
+::testing::AssertionResult SamePixels(const gfx::Image& expected, const gfx::Image& actual)
+{
+    if (expected.isNull() || actual.isNull() || expected.size() != actual.size())
+        return testimg::ImagesNear(expected, actual);
+    for (int y = 0; y < expected.height(); ++y)
+        if (!std::equal(expected.row(y), expected.row(y) + expected.width(), actual.row(y)))
+            return testimg::ImagesNear(expected, actual);
+    return ::testing::AssertionSuccess();
+}
+
+// Whatever is decoded on demand, alone or with the lists, is the picture a
+// full start-up decodes: each from its own member.
+TEST_F(OnDemandMaterials, EveryPictureIsTheOneAFullStartUpDecodes)
+{
+    ImageRepository full;
+    full.create();
+    ImageRepository& onDemand = pq::Repository();
+    const std::pair<const char*, gfx::Image ImageRepository::*> fields[] = {
+        {"default image", &ImageRepository::defaultImage},
+        {"watercolour texture", &ImageRepository::watercolorTexture},
+        {"pencil texture", &ImageRepository::pencilTexture},
+        {"film texture", &ImageRepository::oldFilmTexture},
+        {"watercolour paper", &ImageRepository::vcLwatercolortexture},
+        {"default brushes", &ImageRepository::defaultBrushes},
+        {"pastel brushes", &ImageRepository::pastelBrushes},
+        {"watercolour brushes", &ImageRepository::watercolorBrushes},
+        {"brush atlas", &ImageRepository::templateMatchingBrushes},
+        {"first brush tip", &ImageRepository::paintBrushSim},
+        {"second brush tip", &ImageRepository::paintBrushSim2},
+        {"third brush tip", &ImageRepository::paintBrushSim3},
+        {"selected frame", &ImageRepository::selectedFrame},
+    };
+    for (const auto& [name, field] : fields) {
+        ASSERT_FALSE((full.*field).isNull()) << name;
+        EXPECT_TRUE(SamePixels(full.*field, onDemand.sharedImage(field))) << name;
+    }
+    // The lists, entry by entry and whole.
+    ImageRepository whole;
+    whole.createOnDemand();
+    whole.ensureLists();
+    ASSERT_EQ(onDemand.frameList.size(), full.frameList.size());
+    for (size_t i = 0; i < full.frameList.size(); ++i) {
+        EXPECT_TRUE(SamePixels(full.frameList[i].image, onDemand.frameImage(i))) << "frame " << i;
+        EXPECT_TRUE(SamePixels(full.frameList[i].image, whole.frameList[i].image)) << "frame " << i;
+    }
+    ASSERT_EQ(onDemand.textureList.size(), full.textureList.size());
+    for (size_t i = 0; i < full.textureList.size(); ++i) {
+        EXPECT_TRUE(SamePixels(full.textureList[i].image, onDemand.textureImage(i))) << "texture " << i;
+        EXPECT_TRUE(SamePixels(full.textureList[i].image, whole.textureList[i].image)) << "texture " << i;
+    }
 }
 
 TEST_F(OnDemandMaterials, AFullStartUpLeavesNothingToDecode)

@@ -254,6 +254,30 @@ TEST_F(BrushLoading, LimitsStopHostileInput)
     EXPECT_TRUE(error.isEmpty());
 }
 
+TEST_F(BrushLoading, LimitsLetThroughWhatIsWithinThem)
+{
+    // A full sheet.
+    std::vector<std::pair<QString, QByteArray>> members;
+    const QByteArray tiny = PngBytes(Solid(2, 2, Qt::black));
+    for (int i = 0; i < pq::kMaxBrushes; ++i)
+        members.emplace_back(QStringLiteral("m%1.png").arg(i), tiny);
+    const QString full = path(QStringLiteral("full.zip"));
+    WriteFile(full, testzip::StoredZip(members));
+    QString error;
+    EXPECT_EQ(pq::Repository().loadBrushesToRepository({full}, &error), pq::kMaxBrushes);
+    EXPECT_TRUE(error.isEmpty());
+
+    // A side of the longest length loads, one pixel more does not.
+    const int side = pq::kMaxBrushSide;
+    const QSize sizes[] = {{side, 2}, {2, side}, {side + 1, 2}, {2, side + 1}};
+    for (const QSize size : sizes) {
+        const QString name = path(QStringLiteral("long.png"));
+        WriteFile(name, PngBytes(Solid(size.width(), size.height(), Qt::red)));
+        EXPECT_EQ(pq::Repository().loadBrushesToRepository({name}), size.width() <= side && size.height() <= side)
+            << size.width() << " x " << size.height();
+    }
+}
+
 TEST(BuiltInImages, BackgroundLoadingInstallsOnTheUiThread)
 {
     platform::ManualUiBridge bridge;
@@ -313,12 +337,6 @@ TEST(BuiltInImages, RepositoryPicturesHaveTheirSizes)
         EXPECT_EQ(form.textureList[i].name, textures[int(i)]);
         EXPECT_EQ(form.textureList[i].image.size(), QSize(1024, 1024)) << textures[int(i)].toStdString();
     }
-
-    ASSERT_EQ(form.watercolorTexturePixels.size(), 1024u);
-    ASSERT_EQ(form.watercolorTexturePixels[0].size(), 1024u);
-    const gfx::Pixel p = form.watercolorTexture.pixel(17, 300);
-    const int lum = int(std::nearbyint(0.299 * ((p >> 16) & 255) + 0.587 * ((p >> 8) & 255) + 0.114 * (p & 255)));
-    EXPECT_EQ(form.watercolorTexturePixels[300][17], lum);
 }
 
 TEST(BuiltInImages, BrushSheetsKeepEveryCellThatHoldsABrush)

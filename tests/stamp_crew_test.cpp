@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -18,7 +23,48 @@
 
 namespace {
 
-// Restores the default pool and removes the hook however a test ends.
+// Ends the test program with a message when the scope it guards has not
+// ended within a bound far beyond what any run needs: a crew that lost a
+// wake-up fails the test instead of hanging it. Passing never depends on
+// speed.
+class Watchdog {
+public:
+    Watchdog() : thread_([this] { watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            over_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static constexpr std::chrono::seconds kBound{120};
+
+    void watch()
+    {
+        std::unique_lock lock(mutex_);
+        if (ended_.wait_for(lock, kBound, [this] { return over_; }))
+            return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(stderr, "%s.%s still waits after %d s: a member that never woke?\n",
+                     test ? test->test_suite_name() : "?", test ? test->name() : "?", int(kBound.count()));
+        std::fflush(stderr);
+        std::abort();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+// Restores the default pool and removes the hook however a test ends; the
+// crew's waits are watched meanwhile.
 struct PoolOf {
     explicit PoolOf(int workers) { platform::ConfigureThreadPool(workers, workers); }
     ~PoolOf()
@@ -26,7 +72,22 @@ struct PoolOf {
         platform::SetPoolWorkerHookForTests({});
         platform::ConfigureDefaultThreadPool();
     }
+    const Watchdog watchdog;
 };
+
+// Yields until ready() holds; false once the bound has passed (the test
+// then fails, and lets go of what it held, rather than hanging).
+template <class Ready>
+bool YieldUntil(Ready&& ready)
+{
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > bound)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -125,17 +186,19 @@ TEST(StampCrew, WithdrawnTasksNeverRunAndRunningOnesEndFirst)
     std::atomic<int> started{0}, ranDropped{0};
     std::atomic<bool> release{false}, ended{false};
     pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
-        // Both helpers held in a group of their own...
+        // A task for each helper, posted first: whichever helper takes a
+        // task takes one of these and stays in it. A second helper is woken
+        // only for more than the busy one soon takes, so only the first is
+        // waited for.
         pq::CrewTasks held(2, [&](int) {
             ++started;
             while (!release.load())
                 std::this_thread::yield();
         });
         crew.post(held);
-        while (started.load() < 2)
-            std::this_thread::yield();
-        // ...a group posted now and withdrawn runs nothing, and one
-        // dropped by its destructor neither.
+        EXPECT_TRUE(YieldUntil([&] { return started.load() >= 1; }));
+        // A group posted now and withdrawn runs nothing, and one dropped
+        // by its destructor neither.
         {
             pq::CrewTasks dropped(1000, [&](int) { ++ranDropped; });
             crew.post(dropped);
@@ -144,8 +207,10 @@ TEST(StampCrew, WithdrawnTasksNeverRunAndRunningOnesEndFirst)
             pq::CrewTasks gone(1000, [&](int) { ++ranDropped; });
             crew.post(gone);
         }
+        // The helpers go free, and a held task nobody took runs here.
         release = true;
         crew.finish(held);
+        EXPECT_EQ(started.load(), 2);
         // Withdrawing a group waits for its running task.
         std::atomic<bool> begun{false}, letGo{false};
         pq::CrewTasks running(1, [&](int) {
@@ -155,14 +220,42 @@ TEST(StampCrew, WithdrawnTasksNeverRunAndRunningOnesEndFirst)
             ended = true;
         });
         crew.post(running);
-        while (!begun.load())
-            std::this_thread::yield();
+        const bool taken = YieldUntil([&] { return begun.load(); });
+        EXPECT_TRUE(taken) << "an idle helper takes a posted task";
         std::thread releaser([&] { letGo = true; });
         crew.withdraw(running);
-        EXPECT_TRUE(ended.load());
+        EXPECT_EQ(ended.load(), taken);
         releaser.join();
     });
     EXPECT_EQ(ranDropped.load(), 0);
+}
+
+// A finisher never waits for a helper to come: with one helper held and the
+// other asleep or held too, a group is finished by its poster.
+TEST(StampCrew, AFinisherDoesWhatNoHelperTakes)
+{
+    const PoolOf pool(2);
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> started{0};
+        std::atomic<bool> release{false};
+        std::vector<std::atomic<int>> runs(40);
+        pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+            pq::CrewTasks held(2, [&](int) {
+                ++started;
+                while (!release.load())
+                    std::this_thread::yield();
+            });
+            crew.post(held);
+            EXPECT_TRUE(YieldUntil([&] { return started.load() >= 1; }));
+            pq::CrewTasks tasks(int(runs.size()), [&](int t) { ++runs[size_t(t)]; });
+            crew.post(tasks);
+            crew.finish(tasks);
+            release = true;
+            crew.finish(held);
+        });
+        for (const auto& r : runs)
+            ASSERT_EQ(r.load(), 1) << "round " << round;
+    }
 }
 
 TEST(StampCrew, HelpersThatFailToStartLeaveTheLeadTheWork)
@@ -458,4 +551,55 @@ TEST(StampPace, AStretchThatMayNotHelpRunsAloneAndIsNotWeighed)
         }
         EXPECT_EQ(ways, (std::vector<bool>{true, false, true}));
     });
+}
+
+TEST(PlanReach, DoublesWhileRunsGoPastItUpToTheMostAndFollowsTheRunBetweenStops)
+{
+    pq::PlanReach reach(4);
+    EXPECT_EQ(reach.get(), 1);
+    const auto keep = [&](int placements, bool alone = false) {
+        for (int i = 0; i < placements; ++i) {
+            reach.counted();
+            reach.kept(alone);
+        }
+    };
+    // It doubles once more placements went as planned since the last stop
+    // than it reaches: not at as many.
+    keep(1);
+    EXPECT_EQ(reach.get(), 1);
+    keep(1);
+    EXPECT_EQ(reach.get(), 2);
+    keep(1);
+    EXPECT_EQ(reach.get(), 4);
+    keep(100);
+    EXPECT_EQ(reach.get(), 4) << "never past the most";
+    // A stop sets it to the run since the last one, within 1 .. most.
+    reach.counted();
+    reach.stopped(false);
+    EXPECT_EQ(reach.get(), 4);
+    reach.stopped(false);
+    EXPECT_EQ(reach.get(), 1) << "a stop right after a stop";
+    keep(2);
+    EXPECT_EQ(reach.get(), 2);
+    reach.counted();
+    reach.stopped(false);
+    EXPECT_EQ(reach.get(), 3);
+    for (int i = 0; i < 4; ++i)
+        reach.counted();
+    reach.stopped(false);
+    EXPECT_EQ(reach.get(), 4);
+    // Alone it plans one placement and never grows.
+    for (int i = 0; i < 3; ++i)
+        reach.counted();
+    reach.stopped(true);
+    EXPECT_EQ(reach.get(), 1);
+    keep(50, true);
+    EXPECT_EQ(reach.get(), 1);
+
+    pq::PlanReach far(64);
+    for (int i = 0; i < 200; ++i) {
+        far.counted();
+        far.kept(false);
+    }
+    EXPECT_EQ(far.get(), 64);
 }

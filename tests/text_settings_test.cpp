@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using pq::NormalizeFontFamilyName;
@@ -52,6 +54,25 @@ TEST(FontList, FoundryTagsAreCutAndTheirFamiliesMerged)
     EXPECT_EQ(pq::WithoutFoundryTag("[Bar]"), "");
 }
 
+// The one entry a family name gives, as readable text.
+std::string EntryOf(const char* name)
+{
+    return ListOf({name}).join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST(FontList, NamesAreCutToThirtyTwoCharactersOnceTheTagIsGone)
+{
+    // 32 characters stay whole, 33 lose the last.
+    EXPECT_EQ(EntryOf("Noto Sans Canadian Aboriginal UI"), "Noto Sans Canadian Aboriginal UI");
+    EXPECT_EQ(EntryOf("Noto Serif Canadian Aboriginal UI"), "Noto Serif Canadian Aboriginal U");
+    // A tag that starts before the 32nd character and ends after it goes
+    // whole; the name without it is what is cut.
+    EXPECT_EQ(EntryOf("Noto Sans Canadian Aboriginal [GOOG]"), "Noto Sans Canadian Aboriginal");
+    EXPECT_EQ(EntryOf("Noto Serif Canadian Aboriginal UI [GOOG]"), "Noto Serif Canadian Aboriginal U");
+    // The cut comes before the suffixes: here it leaves " Bold" at the end.
+    EXPECT_EQ(EntryOf("Adobe Garamond Premier Pro Bold Subhead"), "Adobe Garamond Premier Pro");
+}
+
 TEST(FontList, SymbolAndMathFontsAreLeftOut)
 {
     struct Case {
@@ -82,6 +103,24 @@ TEST(FontStyle, BoldAndItalicTuples)
     EXPECT_EQ(pq::FontStyleFor(true, false), (pq::FontStyle{700, 5, false}));
     EXPECT_EQ(pq::FontStyleFor(false, true), (pq::FontStyle{400, 5, true}));
     EXPECT_EQ(pq::FontStyleFor(false, false), (pq::FontStyle{400, 5, false}));
+}
+
+TEST(TextFace, ABlankNameIsArialAndNoSizeIsTwentyFour)
+{
+    pq::TextSettings text;
+    text.fontName = QStringLiteral("  ");
+    text.style = pq::FontStyleFor(true, true);
+    for (const float size : {0.0f, -3.0f}) {
+        text.fontSize = size;
+        EXPECT_EQ(text.face().family, QStringLiteral("Arial"));
+        EXPECT_EQ(text.face().size, 24.0f) << size;
+    }
+    EXPECT_EQ(text.face().weight, 700);
+    EXPECT_TRUE(text.face().italic);
+    text.fontName = QStringLiteral("Georgia");
+    text.fontSize = 0.25f;
+    EXPECT_EQ(text.face().family, QStringLiteral("Georgia"));
+    EXPECT_EQ(text.face().size, 0.25f);
 }
 
 pq::TextSettings Sample(float size)

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,6 +211,23 @@ TEST_F(TextWindowLook, AnyColourOfThePanelBecomesTheTextColour)
     w.colorTimerTick();
     EXPECT_FALSE(w.colorPopup()->isVisible());
     EXPECT_EQ(tool().settings().color, inPanel);
+}
+
+// A colour set from outside shows in the field and in the panel, so that
+// the popup opens on it, and is not reported back as the user's choice.
+TEST(TextWindowColour, AColourSetFromOutsideReachesTheFieldAndThePanel)
+{
+    QWidget host;
+    auto* w = new pq::TextWindow(&host);
+    QSignalSpy reported(w, &pq::TextWindow::colorChanged);
+    for (const QRgb colour : {qRgba(200, 40, 90, 180), qRgba(10, 120, 240, 255)}) {
+        w->setTextColor(colour);
+        EXPECT_EQ(w->textColor(), colour);
+        EXPECT_EQ(w->colorPanel()->color().rgba(), colour);
+        w->textField()->ensurePolished();
+        EXPECT_EQ(w->textField()->palette().color(QPalette::Text).rgba(), colour);
+    }
+    EXPECT_EQ(reported.count(), 0);
 }
 
 TEST_F(TextWindowLook, TheCloseButtonIsTheOneThePanelsUse)

@@ -19,8 +19,8 @@
 #include "platform/helped_or_alone.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace pq {
 
@@ -58,11 +58,7 @@ public:
     }
 
     // The clock stretches are timed by, in milliseconds.
-    static double Now()
-    {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+    static double Now();
 
 private:
 
@@ -75,6 +71,11 @@ private:
     double startMs_ = 0.0;
     int64_t units_ = 0;
 };
+
+// Tests: replaces the clock of StampPace::Now(); an empty function restores
+// the steady clock. A run that paces itself looks at it after every step,
+// so a clock that counts its looks can act at a chosen step.
+void SetStampPaceClockForTests(std::function<double()> clock);
 
 // How many placements the lead plans ahead: as many as it took in order
 // between the last two that ended their plans early, doubled while runs go

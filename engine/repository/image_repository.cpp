@@ -2,10 +2,8 @@
 
 #include "engine/repository/brush_sheet.h"
 #include "gfx/codec.h"
-#include "gfx/luma.h"
 #include "platform/bounded_file.h"
 #include "platform/embedded.h"
-#include "platform/numeric.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
 #include "platform/ui_bridge.h"
@@ -44,7 +42,7 @@ std::atomic<int> gDecoded{0};
 constexpr const char* kImagesResource = "PASTELLOQUIN_IMAGES";
 constexpr const char* kFormResource = "PASTELLOQUIN_FORM_IMAGES";
 
-// Archive pictures read by LoadEmbeddedImages, in its order.
+// The archive's pictures, in the order start-up reads them.
 const QStringList& ArchiveImageNames()
 {
     static const QStringList kNames = {QStringLiteral("DefaultImage"), QStringLiteral("WatercolorTexture"),
@@ -302,7 +300,6 @@ void ImageRepository::createOnDemand()
         item.image = {};
     for (NamedImage& item : textureList)
         item.image = {};
-    watercolorTexturePixels.clear();
     listsPending_ = true;
     loaded_ = true;
 }
@@ -317,8 +314,6 @@ void ImageRepository::decodePending(gfx::Image ImageRepository::*field)
     for (const FieldSource& source : FieldSources())
         if (source.field == field)
             setImage(field, DecodeMember(source.resource, QString::fromLatin1(source.member)));
-    if (field == &ImageRepository::watercolorTexture)
-        loadTextures();
 }
 
 void ImageRepository::ensureLists()
@@ -422,7 +417,6 @@ void ImageRepository::install(const BuiltInImages& images)
     }
     installForm(images);
     installArchive(images);
-    loadTextures();
     std::lock_guard<std::mutex> lock(RepositoryMutex());
     loaded_ = true;
 }
@@ -460,8 +454,8 @@ void ImageRepository::installForm(const BuiltInImages& images)
 
 void ImageRepository::installArchive(const BuiltInImages& images)
 {
-    // As LoadEmbeddedImages reads the archive: in order, and the first
-    // missing or undecodable member ends the loading quietly.
+    // In order, and the first missing or undecodable member ends the
+    // loading quietly.
     if (!images.archiveFound)
         return;
     auto find = [&](const QString& name) -> const gfx::Image* {
@@ -482,40 +476,6 @@ void ImageRepository::installArchive(const BuiltInImages& images)
             return;
         item.image = *image;
     }
-}
-
-void ImageRepository::loadEmbeddedImages()
-{
-    BuiltInImages images;
-    const QByteArray bytes = platform::EmbeddedResource(QString::fromLatin1(kImagesResource));
-    if (!bytes.isEmpty()) {
-        const platform::ZipArchive zip = platform::ZipArchive::openBuiltIn(bytes);
-        if (zip.isOpen()) {
-            images.archiveFound = true;
-            QStringList names = ArchiveImageNames();
-            for (const NamedImage& item : textureList)
-                names << QStringLiteral("TL_") + item.name;
-            images.archive = DecodeMembers(zip, names, QStringLiteral(".jpg"), true, images.shortOfMemory);
-        }
-    }
-    installArchive(images);
-}
-
-void ImageRepository::loadTextures()
-{
-    const gfx::Image& tex = watercolorTexture;
-    if (tex.isNull() || tex.width() <= 0 || tex.height() <= 0)
-        return;
-    IntGrid grid(static_cast<size_t>(tex.height()), std::vector<int>(static_cast<size_t>(tex.width())));
-    platform::ParallelFor(0, tex.height(), [&](int y) {
-        const gfx::Pixel* row = tex.row(y);
-        std::vector<int>& out = grid[size_t(y)];
-        for (int x = 0; x < tex.width(); ++x) {
-            const gfx::Pixel p = row[x];
-            out[size_t(x)] = platform::Round(gfx::Luma601((p >> 16) & 255, (p >> 8) & 255, p & 255));
-        }
-    });
-    watercolorTexturePixels = std::move(grid);
 }
 
 int ImageRepository::loadBrushesToRepository(const QStringList& fileNames, QString* error)

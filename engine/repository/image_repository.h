@@ -36,7 +36,7 @@ constexpr qint64 kMaxBrushPixels = 32ll * 1024 * 1024;
 // Decoding runs on any thread (in parallel); ImageRepository::install puts the result
 // into the repository on the UI thread.
 struct BuiltInImages {
-    // Archive members in the order LoadEmbeddedImages reads them; members
+    // Archive members in the order start-up reads them; members
     // that are missing or do not decode are null, and reading stops at the
     // first missing one.
     std::vector<std::pair<QString, gfx::Image>> archive;
@@ -77,7 +77,6 @@ public:
     gfx::Image paintBrushSim2;
     gfx::Image paintBrushSim3;
     gfx::Image vcLwatercolortexture;
-    IntGrid watercolorTexturePixels;
 
     // Start-up that decodes nothing: each built-in picture is decoded the
     // first time sharedImage reads it, the frame and texture lists the
@@ -98,9 +97,9 @@ public:
     // How many built-in pictures this process has decoded so far.
     static int decodedCount();
 
-    // Start-up loading, UI thread: the form pictures, LoadEmbeddedImages,
-    // then LoadTextures. Decoding runs on the thread pool; call it once the
-    // event loop runs so that the splash is not held up.
+    // Start-up loading, UI thread: the form pictures, then the archive's
+    // pictures and textures. Decoding runs on the thread pool; call it once
+    // the event loop runs so that the splash is not held up.
     void create();
     // The same in two steps: decode anywhere, install on the UI thread.
     void install(const BuiltInImages& images);
@@ -108,12 +107,6 @@ public:
     // installs through the bridge's queue and calls `done` there (UI
     // thread). Returns at once; call it once the event loop runs.
     void createInBackground(platform::UiBridge& bridge, std::function<void()> done = {});
-
-    // Fills the archive pictures (default photo, textures, papers) from the
-    // built-in archive; stops quietly at a missing or damaged member.
-    void loadEmbeddedImages();
-    // Luminance grid of WatercolorTexture.
-    void loadTextures();
 
     // Lays the brushes of the named .png files and of the .png members of
     // the named .zip archives into a sheet of 256-pixel cells, 8 per row,
