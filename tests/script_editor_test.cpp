@@ -265,6 +265,25 @@ TEST_F(Editor, ImportReadsOnAWorkerAndNamesWhatItLeftOut)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("gone.pqs: not read: "))) << lines[1].toStdString();
 }
 
+TEST_F(Editor, TheImportMessageShowsTenFilesAtMost)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    editor->chooseScriptFiles = [&] { return files; };
+    for (int i = 0; i < 10; ++i)
+        files << dir.filePath(QStringLiteral("gone%1.pqs").arg(i));
+    importAndWait();
+    files << dir.filePath(QStringLiteral("gone10.pqs"));
+    importAndWait();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].count(u'\n'), 9);
+    const QStringList lines = messages[1].split(u'\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("gone9.pqs: not read: "))) << lines[9].toStdString();
+    EXPECT_EQ(lines[10], QStringLiteral("... and 1 more file(s)"));
+    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
+}
+
 TEST_F(Editor, AnImportOutlivesTheEditor)
 {
     QTemporaryDir dir;

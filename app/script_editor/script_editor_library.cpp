@@ -246,8 +246,14 @@ void ScriptEditor::addImported(const ScriptImport& taken)
                       .replace(QStringLiteral("%d"), QString::number(taken.scripts.size())),
                   StatusTone::Quiet);
     }
-    if (!taken.skipped.isEmpty() && showMessage)
-        showMessage(taken.skipped.join(u'\n'));
+    // A box of many files' lines would outgrow the screen.
+    constexpr int kShownLines = 10;
+    if (!taken.skipped.isEmpty() && showMessage) {
+        QString message = taken.skipped.mid(0, kShownLines).join(u'\n');
+        if (taken.skipped.size() > kShownLines)
+            message += QStringLiteral("\n... and %1 more file(s)").arg(taken.skipped.size() - kShownLines);
+        showMessage(message);
+    }
 }
 
 void ScriptEditor::saveAs()
