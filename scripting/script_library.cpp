@@ -56,7 +56,8 @@ ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool buil
         if (!error.isEmpty())
             taken.why = QStringLiteral("%1 cannot be read: %2").arg(name, error);
         else if (bytes.size() > budget)
-            taken.why = QStringLiteral("the archive holds more than %1 MB of scripts").arg(kMaxScriptArchiveBytes >> 20);
+            taken.why =
+                QStringLiteral("the archive holds more than %1 MB of scripts").arg(kMaxScriptArchiveBytes >> 20);
         if (!taken.why.isEmpty()) {
             ++taken.skipped;
             continue;

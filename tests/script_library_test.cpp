@@ -195,7 +195,8 @@ TEST_F(ScriptImport, ZipWithoutScriptsAddsNothing)
     EXPECT_TRUE(taken.scripts.empty());
     // An archive without scripts leaves nothing out; what cannot be read is named.
     ASSERT_EQ(taken.skipped.size(), 2);
-    EXPECT_TRUE(taken.skipped[0].startsWith("broken.zip: not read: not a valid zip archive")) << taken.skipped[0].toStdString();
+    EXPECT_TRUE(taken.skipped[0].startsWith("broken.zip: not read: not a valid zip archive"))
+        << taken.skipped[0].toStdString();
     EXPECT_TRUE(taken.skipped[1].startsWith("absent.pqs: not read: cannot open")) << taken.skipped[1].toStdString();
 }
 
@@ -262,7 +263,8 @@ TEST_F(ScriptImport, AnArchiveGivesAtMostItsScriptBytes)
                                                     {"d.pqs", "R"}}));
     taken = pq::ImportScriptFiles({path("over.zip")});
     ASSERT_EQ(taken.scripts.size(), 2u);
-    EXPECT_EQ(taken.skipped, QStringList{"over.zip: 2 script(s) skipped: the archive holds more than 32 MB of scripts"});
+    EXPECT_EQ(taken.skipped,
+              QStringList{"over.zip: 2 script(s) skipped: the archive holds more than 32 MB of scripts"});
 }
 
 TEST_F(ScriptImport, AnArchiveFileLargerThanTheBudgetIsNotRead)
