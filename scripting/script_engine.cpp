@@ -10,6 +10,8 @@
 #include "scripting/script_host.h"
 #include "scripting/script_steps.h"
 
+#include <QFileInfo>
+
 #include <new>
 
 namespace pq {
@@ -218,7 +220,12 @@ void ScriptEngine::doContour(const ScriptCommand& c)
 
 void ScriptEngine::doLutFile(const ScriptCommand& c)
 {
-    onUi([&] { host_.setLUTFile(c.lutFilePath()); });
+    // The effect takes a missing file for no choice and leaves the picture
+    // as it is; a script that names one has failed.
+    const QString path = c.lutFilePath();
+    if (!QFileInfo::exists(path))
+        throw ScriptFailure(QStringLiteral("LUT file \"") + path + QStringLiteral("\" not found"));
+    onUi([&] { host_.setLUTFile(path); });
 }
 
 void ScriptEngine::doLutEmbedded(const ScriptCommand& c)

@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <iterator>
+#include <new>
+
 namespace pq {
 namespace {
 
@@ -33,46 +36,93 @@ QString ScriptDisplayName(const QString& fileName)
     return name;
 }
 
-std::vector<ScriptEntry> ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn)
+ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn)
 {
-    std::vector<ScriptEntry> entries;
-    if (!archive.isOpen())
-        return entries;
-    const QStringList names = archive.names();
-    for (int i = 0; i < names.size(); ++i) {
-        if (!IsScriptMember(names[i]))
+    ArchiveScripts taken;
+    qint64 budget = kMaxScriptArchiveBytes;
+    const int count = archive.count();
+    for (int i = 0; i < count; ++i) {
+        const QString name = archive.nameAt(i);
+        if (!IsScriptMember(name))
             continue;
+        if (taken.why.isEmpty() && int(taken.scripts.size()) == kMaxArchiveScripts)
+            taken.why = QStringLiteral("the archive holds more than %1 scripts").arg(kMaxArchiveScripts);
+        if (!taken.why.isEmpty()) {
+            ++taken.skipped;
+            continue;
+        }
         QString error;
         const QByteArray bytes = archive.readIndex(i, &error, kMaxScriptFileBytes);
         if (!error.isEmpty())
-            break;
+            taken.why = QStringLiteral("%1 cannot be read: %2").arg(name, error);
+        else if (bytes.size() > budget)
+            taken.why =
+                QStringLiteral("the archive holds more than %1 MB of scripts").arg(kMaxScriptArchiveBytes >> 20);
+        if (!taken.why.isEmpty()) {
+            ++taken.skipped;
+            continue;
+        }
+        budget -= bytes.size();
         QStringDecoder utf8(QStringConverter::Utf8);
-        entries.push_back({ScriptDisplayName(names[i]), utf8.decode(bytes), builtIn});
+        taken.scripts.push_back({ScriptDisplayName(name), utf8.decode(bytes), builtIn});
     }
-    return entries;
+    return taken;
 }
 
 std::vector<ScriptEntry> LoadBuiltInScripts()
 {
     const platform::ZipArchive archive =
         platform::ZipArchive::openBuiltIn(platform::EmbeddedResource(QStringLiteral("PASTELLOQUIN_SCRIPTS")));
-    return ScriptsFromArchive(archive, true);
+    return ScriptsFromArchive(archive, true).scripts;
 }
 
-std::vector<ScriptEntry> ImportScriptFiles(const QStringList& paths)
+namespace {
+
+// The scripts of one chosen file into `taken`; a line into taken.skipped
+// for what it could not take.
+void ImportScriptFile(const QString& path, ScriptImport& taken)
 {
-    std::vector<ScriptEntry> entries;
-    for (const QString& path : paths) {
-        if (QFileInfo(path).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0) {
-            const std::vector<ScriptEntry> members = ScriptsFromArchive(platform::ZipArchive::openFile(path), false);
-            entries.insert(entries.end(), members.begin(), members.end());
-            continue;
-        }
-        QString text;
-        if (ReadScriptFile(path, text))
-            entries.push_back({ScriptDisplayName(QFileInfo(path).fileName()), text, false});
+    const QFileInfo info(path);
+    const auto skip = [&](const QString& what) { taken.skipped << info.fileName() + QStringLiteral(": ") + what; };
+    if (info.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
+        QString text, error;
+        if (ReadScriptFile(path, text, &error))
+            taken.scripts.push_back({ScriptDisplayName(info.fileName()), text, false});
+        else
+            skip(QStringLiteral("not read: ") + error);
+        return;
     }
-    return entries;
+    if (info.size() > kMaxScriptArchiveBytes) {
+        skip(QStringLiteral("not read: the archive is larger than %1 MB").arg(kMaxScriptArchiveBytes >> 20));
+        return;
+    }
+    QString error;
+    const platform::ZipArchive archive = platform::ZipArchive::openFile(path, &error, kMaxScriptArchiveBytes);
+    if (!archive.isOpen()) {
+        skip(QStringLiteral("not read: ") + error);
+        return;
+    }
+    ArchiveScripts members = ScriptsFromArchive(archive, false);
+    std::move(members.scripts.begin(), members.scripts.end(), std::back_inserter(taken.scripts));
+    if (members.skipped > 0)
+        skip(QStringLiteral("%1 script(s) skipped: %2").arg(members.skipped).arg(members.why));
+}
+
+} // namespace
+
+ScriptImport ImportScriptFiles(const QStringList& paths)
+{
+    ScriptImport taken;
+    for (const QString& path : paths) {
+        const size_t before = taken.scripts.size();
+        try {
+            ImportScriptFile(path, taken);
+        } catch (const std::bad_alloc&) {
+            taken.scripts.resize(before);
+            taken.skipped << QFileInfo(path).fileName() + QStringLiteral(": not read: not enough memory");
+        }
+    }
+    return taken;
 }
 
 QString ScriptFolder()

@@ -91,6 +91,19 @@ TEST(CubeLUTParse, RefusesWhatIsNoUsableTable)
     EXPECT_TRUE(error.contains("16777216")) << error.toStdString();
 }
 
+TEST(CubeLUTParse, ASizeTooLongForANumberIsOutOfRangeNotMissing)
+{
+    const auto outOfRange = [](const char* size) {
+        return ParseCubeLUTFromBytes(QByteArray("LUT_3D_SIZE ") + size + "\n" + eightRows).sizeOutOfRange;
+    };
+    for (const char* size : {"257", "-1", "9223372036854775807", "9223372036854775808", "99999999999999999999",
+                             "-9223372036854775808", "-99999999999999999999", "+99999999999999999999"})
+        EXPECT_TRUE(outOfRange(size)) << size;
+    // No number, or 0: no table, not a fault of the file.
+    for (const char* size : {"0", "-0", "abc", "", "99999999999999999999x", "2.5"})
+        EXPECT_FALSE(outOfRange(size)) << size;
+}
+
 TEST(CubeLUTParse, NonNumbersAndOtherKeywords)
 {
     // An unknown keyword line of three tokens or more is a data row.

@@ -118,13 +118,16 @@ TEST(CartoonSettingsTest, SmoothingAndThicknessBeyondTheSlidersAreHonoured)
         {0, 5, 3, 0, 1},
         {100, 15, 8, 5, 7},
         {101, 15, 8, 5, 7},  // Round(10.1) is 10, Round(5.05) is 5
-        {150, 20, 11, 8, 12}, // Round(7.5) is 8
-        {300, 35, 18, 15, 22},   // the smoothing work bound: 18 passes of 71 x 71
-        {310, 36, 17, 16, 24},   // above it: 19 passes of 73 x 73 are 17
-        {1930, 198, 2, 96, 144}, // windows of 201 x 201 (the radius held at 100)
-        {9960, 1001, 2, 498, 499},  // line just inside the covering radius
-        {9980, 1003, 2, 499, 499},  // at it
-        {10000, 1005, 2, 499, 499}, // above: held
+        {105, 15, 8, 5, 7},  // the smoothing work bound: 8 passes of 31 x 31
+        {106, 16, 7, 5, 7},  // above it: 8 passes of 33 x 33 are 7
+        {150, 20, 4, 8, 12}, // Round(7.5) is 8
+        {300, 35, 1, 15, 22},
+        {380, 43, 1, 19, 28},  // the widest window, 87 x 87
+        {390, 43, 1, 20, 30},  // a wider one is narrowed to it
+        {1930, 43, 1, 96, 144},
+        {9960, 43, 1, 498, 499},  // line just inside the covering radius
+        {9980, 43, 1, 499, 499},  // at it
+        {10000, 43, 1, 499, 499}, // above: held
     };
     for (const Case& c : cases) {
         const CartoonSettings s = DeriveCartoonSettings(400, 300, c.p, 55, 85, 40, c.p, false);
@@ -139,8 +142,9 @@ TEST(CartoonSettingsTest, SmoothingAndThicknessBeyondTheSlidersAreHonoured)
     EXPECT_EQ(pq::stylize::CoveringLineRadius(2, 2), 2);
 }
 
-// Up to P1 = 300 the smoothing is the formula's; beyond, its work stays
-// within the bound, which the formula alone would pass many times over.
+// Up to P1 = 105 (the work of the slider's end) the smoothing is the
+// formula's; beyond, its work stays within the bound, which the formula
+// alone would pass many times over.
 TEST(CartoonSettingsTest, TheSmoothingWorkIsTheFormulasUpToItsBound)
 {
     const auto work = [](int passes, int radius) {
@@ -150,14 +154,17 @@ TEST(CartoonSettingsTest, TheSmoothingWorkIsTheFormulasUpToItsBound)
     for (int p = 0; p <= 5000; p += 7) {
         const CartoonSettings s = DeriveCartoonSettings(400, 300, p, 55, 85, 40, 20, false);
         const int asked = platform::Round(0.05 * p) + 3;
-        ASSERT_EQ(s.smoothRadius, platform::Round(0.1 * p) + 5) << p;
-        if (p <= 300) {
+        ASSERT_EQ(s.smoothRadius, std::min(platform::Round(0.1 * p) + 5, pq::stylize::kCartoonMaxSmoothRadius)) << p;
+        if (p <= 105) {
             ASSERT_EQ(s.smoothIterations, asked) << p;
+        } else {
+            ASSERT_LT(s.smoothIterations, asked) << p;
         }
         ASSERT_GE(s.smoothIterations, 1) << p;
         ASSERT_LE(work(s.smoothIterations, s.smoothRadius), pq::stylize::kCartoonSmoothWorkBound) << p;
     }
-    EXPECT_GT(work(53, 105), 20 * int64_t(pq::stylize::kCartoonSmoothWorkBound)) << "P1 = 1000 unbounded";
+    EXPECT_EQ(work(8, 15), pq::stylize::kCartoonSmoothWorkBound) << "P1 = 100";
+    EXPECT_GT(work(53, 105), 250 * int64_t(pq::stylize::kCartoonSmoothWorkBound)) << "P1 = 1000 unbounded";
 }
 
 TEST(CartoonSettingsTest, TheExtremesStayInRange)
@@ -165,7 +172,8 @@ TEST(CartoonSettingsTest, TheExtremesStayInRange)
     // Unbounded, P1 = 2^31 - 1 would ask for 107374185 smoothing passes and
     // P5 for lines of radius 10^8, stamped over 10^17 cells per edge pixel.
     const CartoonSettings high = DeriveCartoonSettings(40, 30, INT_MAX, 55, 85, 40, INT_MAX, false);
-    EXPECT_EQ(high.smoothIterations, 2);
+    EXPECT_EQ(high.smoothIterations, 1);
+    EXPECT_EQ(high.smoothRadius, pq::stylize::kCartoonMaxSmoothRadius);
     EXPECT_EQ(high.lineRadius, pq::stylize::CoveringLineRadius(40, 30));
     EXPECT_LE(high.maxLineRadius, pq::stylize::CoveringLineRadius(40, 30));
     const CartoonSettings low = DeriveCartoonSettings(40, 30, INT_MIN, 55, 85, 40, INT_MIN, false);

@@ -92,7 +92,9 @@ TEST_F(LUTEffectTest, WithoutAUsableTableTheSourceIsCopied)
 TEST_F(LUTEffectTest, ASizeNoTableCanBeMadeForEndsTheRun)
 {
     const gfx::Image src = testimg::MakeNoise(20, 10, 8, false);
-    for (const QByteArray& bad : {QByteArray("LUT_3D_SIZE 257\n"), QByteArray("LUT_3D_SIZE -1\n")}) {
+    for (const QByteArray& bad : {QByteArray("LUT_3D_SIZE 257\n"), QByteArray("LUT_3D_SIZE -1\n"),
+                                  QByteArray("LUT_3D_SIZE 99999999999999999999\n"),
+                                  QByteArray("LUT_3D_SIZE -99999999999999999999\n")}) {
         chooseData(bad);
         EXPECT_THROW(run(src), std::runtime_error) << bad.constData();
     }

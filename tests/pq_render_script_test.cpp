@@ -110,7 +110,8 @@ const HostileScript kHostileScripts[] = {
     {"TEXTURE #99", "Line 1: Texture #99 not found (only "},
     {"FRAME brushstrokes 20 #FFFFFFFF", ""},
     {"FRAME brushstrokes 2000000000", "Line 1: Could not create "},
-    {"EFFECT 999 1 2 3 4 5\nLUT_FILE /nowhere/x.cube\nEFFECT LUTs 100 50 50 50 50", ""},
+    {"EFFECT 999 1 2 3 4 5\nLUT_FILE /nowhere/x.cube\nEFFECT LUTs 100 50 50 50 50",
+     "Line 2: LUT file \"/nowhere/x.cube\" not found\n"},
 };
 
 // Each script its own test: every one starts the tool, and they run side
@@ -157,30 +158,37 @@ TEST_F(PqRenderScript, ALUTFileThatCannotBeReadEndsTheRun)
     };
     const QString huge = cube("huge.cube", "LUT_3D_SIZE 257\n0 0 0\n");
     const QString negative = cube("negative.cube", "LUT_3D_SIZE -2\n0 0 0\n");
+    const QString overflow = cube("overflow.cube", "LUT_3D_SIZE 99999999999999999999\n0 0 0\n");
+    const QString underflow = cube("underflow.cube", "LUT_3D_SIZE -99999999999999999999\n0 0 0\n");
     const struct {
         QString file;
         QString error;
     } kRefused[] = {
-        {path("folder.cube"), path("folder.cube") + " is not a regular file"},
-        {"/dev/null", "/dev/null is not a regular file"},
-        {path("pipe.cube"), path("pipe.cube") + " is not a regular file"},
-        {huge, huge + " holds no usable table: LUT_3D_SIZE 257 is outside 1..256"},
-        {negative, negative + " holds no usable table: LUT_3D_SIZE -2 is outside 1..256"},
+        {path("folder.cube"), "Line 2: " + path("folder.cube") + " is not a regular file"},
+        {"/dev/null", "Line 2: /dev/null is not a regular file"},
+        {path("pipe.cube"), "Line 2: " + path("pipe.cube") + " is not a regular file"},
+        {huge, "Line 2: " + huge + " holds no usable table: LUT_3D_SIZE 257 is outside 1..256"},
+        {negative, "Line 2: " + negative + " holds no usable table: LUT_3D_SIZE -2 is outside 1..256"},
+        {overflow, "Line 2: " + overflow +
+                       " holds no usable table: LUT_3D_SIZE 99999999999999999999 is outside 1..256"},
+        {underflow, "Line 2: " + underflow +
+                        " holds no usable table: LUT_3D_SIZE -99999999999999999999 is outside 1..256"},
+        {path("missing.cube"), "Line 1: LUT file \"" + path("missing.cube") + "\" not found"},
     };
     int n = 0;
     for (const auto& row : kRefused) {
         const QString output = path(QStringLiteral("lut%1.png").arg(++n));
         const Result r = runScript("LUT_FILE \"" + row.file + "\"\nEFFECT 404 100 50 50 50 50", output);
         EXPECT_EQ(r.exitCode, 1) << row.file.toStdString();
-        EXPECT_EQ(r.err, "Line 2: " + row.error + "\n");
+        EXPECT_EQ(r.err, row.error + "\n");
         EXPECT_FALSE(QFile::exists(output));
     }
     // The largest size is refused only for its missing rows, and a size of
-    // 0, a table too short and a file that is not there give the picture
-    // unchanged, as the effect always did.
+    // 0 or a table too short give the picture unchanged, as the effect
+    // always did.
     const QString largest = cube("largest.cube", "LUT_3D_SIZE 256\n0 0 0\n");
     const QString zero = cube("zero.cube", "LUT_3D_SIZE 0\n0 0 0\n");
-    for (const QString& file : {largest, zero, path("missing.cube")}) {
+    for (const QString& file : {largest, zero}) {
         const QString output = path(QStringLiteral("lut%1.png").arg(++n));
         const Result r = runScript("LUT_FILE \"" + file + "\"\nEFFECT 404 100 50 50 50 50", output);
         EXPECT_EQ(r.exitCode, 0) << file.toStdString() << ": " << r.err.toStdString();

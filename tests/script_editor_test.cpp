@@ -9,6 +9,7 @@
 #include "ui/widgets/neon_cube.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -16,10 +17,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "caption_fit_checks.h"
 #include "event_loop.h"
+#include "stored_zip.h"
 
 using namespace pq;
 
@@ -51,6 +54,12 @@ protected:
         editor->memo()->setTextCursor(cursor);
     }
     QStringList lines() const { return editor->memo()->toPlainText().split(u'\n'); }
+    // Import reads on a worker and answers through the event loop.
+    void importAndWait()
+    {
+        editor->importScripts();
+        ASSERT_TRUE(testloop::ProcessUntil([this] { return !editor->isImporting(); }));
+    }
 
     std::unique_ptr<ScriptEditor> editor;
     QStringList requests;
@@ -194,7 +203,7 @@ TEST_F(Editor, ImportWithoutScriptsKeepsTheText)
     }
     setScript(QStringLiteral("RESET"));
     editor->chooseScriptFiles = [&] { return QStringList{zip}; };
-    editor->importScripts();
+    importAndWait();
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
     EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("RESET"));
     EXPECT_EQ(editor->scripts().size(), 13u);
@@ -218,13 +227,73 @@ TEST_F(Editor, SaveAsThenImportLoadsTheSavedScript)
     editor->chooseScriptFiles = [&] { return QStringList{path}; };
     setScript(QString());
     answer = true; // the emptied text may go
-    editor->importScripts();
+    importAndWait();
     EXPECT_EQ(questions.size(), 1);
     ASSERT_EQ(editor->scripts().size(), 14u);
     EXPECT_EQ(editor->scripts().back().name, QStringLiteral("Мой скрипт"));
     EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("TEXT 50% 50% 'Привет 世界'"));
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Imported 1 script(s)"));
     EXPECT_TRUE(editor->currentFilePath().isEmpty()) << "a loaded script has no file";
+}
+
+TEST_F(Editor, ImportReadsOnAWorkerAndNamesWhatItLeftOut)
+{
+    QTemporaryDir dir;
+    std::vector<std::pair<QString, QByteArray>> members;
+    for (int i = 0; i <= kMaxArchiveScripts; ++i)
+        members.emplace_back(QStringLiteral("s%1.pqs").arg(i), "RESET");
+    const QString zip = dir.filePath(QStringLiteral("many.zip"));
+    {
+        QFile file(zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testzip::StoredZip(members));
+    }
+    editor->chooseScriptFiles = [&] { return QStringList{zip, dir.filePath(QStringLiteral("gone.pqs"))}; };
+    editor->importScripts();
+    // Nothing arrives before the event loop runs; Open waits meanwhile.
+    EXPECT_TRUE(editor->isImporting());
+    EXPECT_FALSE(editor->button(QStringLiteral("BtnOpen"))->isEnabled());
+    editor->importScripts(); // refused while the first is read
+    ASSERT_TRUE(testloop::ProcessUntil([this] { return !editor->isImporting(); }));
+    EXPECT_TRUE(editor->button(QStringLiteral("BtnOpen"))->isEnabled());
+    EXPECT_EQ(editor->scripts().size(), 13u + size_t(kMaxArchiveScripts));
+    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Imported 1000 script(s)"));
+    ASSERT_EQ(messages.size(), 1);
+    const QStringList lines = messages[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("many.zip: 1 script(s) skipped: the archive holds more than 1000 scripts"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("gone.pqs: not read: "))) << lines[1].toStdString();
+}
+
+TEST_F(Editor, TheImportMessageShowsTenFilesAtMost)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    editor->chooseScriptFiles = [&] { return files; };
+    for (int i = 0; i < 10; ++i)
+        files << dir.filePath(QStringLiteral("gone%1.pqs").arg(i));
+    importAndWait();
+    files << dir.filePath(QStringLiteral("gone10.pqs"));
+    importAndWait();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].count(u'\n'), 9);
+    const QStringList lines = messages[1].split(u'\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("gone9.pqs: not read: "))) << lines[9].toStdString();
+    EXPECT_EQ(lines[10], QStringLiteral("... and 1 more file(s)"));
+    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
+}
+
+TEST_F(Editor, AnImportOutlivesTheEditor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("one.pqs"));
+    ASSERT_TRUE(WriteScriptFile(path, QStringLiteral("RESET")));
+    editor->chooseScriptFiles = [&] { return QStringList{path}; };
+    editor->importScripts();
+    editor.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the answer finds no editor
 }
 
 TEST_F(Editor, SaveErrorKeepsPathAndStatus)

@@ -9,6 +9,9 @@
 #include "script_engine_support.h"
 #include "scripting/script_failure.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <stdexcept>
 #include <thread>
 
@@ -352,8 +355,11 @@ TEST_F(ScriptEngineTest, ASlotSavedBeforeAResizeIsStretchedToTheWorkingSize)
 
 TEST_F(ScriptEngineTest, LutCommandsChangeTheChoiceForGood)
 {
-    ASSERT_TRUE(run("LUT_FILE \"/looks/my warm.cube\"").ok());
-    EXPECT_EQ(document.lut.filePath, "/looks/my warm.cube");
+    const QTemporaryDir dir;
+    const QString file = dir.filePath("my warm.cube");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(run("LUT_FILE \"" + file + "\"").ok());
+    EXPECT_EQ(document.lut.filePath, file);
     EXPECT_TRUE(document.lut.data.isEmpty());
     ASSERT_TRUE(run("LUT_EMBEDDED no such look").ok());
     EXPECT_TRUE(document.lut.filePath.isEmpty());
@@ -362,6 +368,19 @@ TEST_F(ScriptEngineTest, LutCommandsChangeTheChoiceForGood)
     EXPECT_EQ(document.lut.name, names.front());
     ASSERT_TRUE(run("LUT_EMBEDDED " + names.back().toUpper()).ok());
     EXPECT_EQ(document.lut.name, names.back());
+}
+
+TEST_F(ScriptEngineTest, ALutFileThatIsNotThereEndsTheRunAndKeepsTheChoice)
+{
+    const QTemporaryDir dir;
+    const QString missing = dir.filePath("gone.cube");
+    ASSERT_TRUE(run("LUT_EMBEDDED").ok());
+    const QString chosen = document.lut.name;
+    const ScriptRunResult r = run("RESET\nLUT_FILE \"" + missing + "\"\nEFFECT 300 1 2 3 4 5");
+    EXPECT_EQ(r.error, "Line 2: LUT file \"" + missing + "\" not found");
+    EXPECT_TRUE(gSeen.empty()); // the effect after it did not run
+    EXPECT_TRUE(document.lut.filePath.isEmpty());
+    EXPECT_EQ(document.lut.name, chosen);
 }
 
 TEST_F(ScriptEngineTest, RunsOnAWorkerWhileTheUiThreadServesItsCalls)

@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -143,7 +144,7 @@ TEST_F(ScriptImport, SaveAsThenImportKeepsCyrillicAndJapaneseText)
 {
     const QString text = QString::fromUtf8("RESET\nTEXT 50% 50% 'Привет мир'\nTEXT 10 10 \"こんにちは\"\n");
     ASSERT_TRUE(pq::WriteScriptFile(path("My_Script.pqs"), text));
-    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("My_Script.pqs")});
+    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("My_Script.pqs")}).scripts;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "My Script");
     EXPECT_FALSE(entries[0].builtIn);
@@ -168,7 +169,7 @@ TEST_F(ScriptImport, SaveWritesCrLfUtf8WithoutMarkAndReportsWriteErrors)
 TEST_F(ScriptImport, Windows1252FileImportsCorrectly)
 {
     ASSERT_TRUE(WriteBytes(path("cafe.txt"), QByteArray("TEXT 1 1 'caf\xE9'\r\n")));
-    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("cafe.txt")});
+    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("cafe.txt")}).scripts;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "cafe");
     EXPECT_EQ(pq::ParseScriptText(entries[0].text).commands.at(0).textString(), QString::fromUtf8("café"));
@@ -179,7 +180,7 @@ TEST_F(ScriptImport, ZipMembersInOrderAndOnlyScripts)
     ASSERT_TRUE(WriteBytes(path("set.ZIP"), testzip::StoredZip({{"b/Second_one.pqs", "RESET"},
                                                                  {"notes.txt", "hello"},
                                                                  {"A.PQS", "SWAP"}})));
-    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("set.ZIP")});
+    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("set.ZIP")}).scripts;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "Second one");
     EXPECT_EQ(entries[0].text, "RESET");
@@ -190,13 +191,119 @@ TEST_F(ScriptImport, ZipWithoutScriptsAddsNothing)
 {
     ASSERT_TRUE(WriteBytes(path("none.zip"), testzip::StoredZip({{"readme.txt", "x"}})));
     ASSERT_TRUE(WriteBytes(path("broken.zip"), "PK not a zip"));
-    EXPECT_TRUE(pq::ImportScriptFiles({path("none.zip"), path("broken.zip"), path("absent.pqs")}).empty());
+    const pq::ScriptImport taken = pq::ImportScriptFiles({path("none.zip"), path("broken.zip"), path("absent.pqs")});
+    EXPECT_TRUE(taken.scripts.empty());
+    // An archive without scripts leaves nothing out; what cannot be read is named.
+    ASSERT_EQ(taken.skipped.size(), 2);
+    EXPECT_TRUE(taken.skipped[0].startsWith("broken.zip: not read: not a valid zip archive"))
+        << taken.skipped[0].toStdString();
+    EXPECT_TRUE(taken.skipped[1].startsWith("absent.pqs: not read: cannot open")) << taken.skipped[1].toStdString();
+}
+
+namespace {
+
+// A zip archive of deflated members, written by libzip.
+bool WriteDeflatedZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& members)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (const auto& [name, data] : members) {
+        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+    }
+    return zip_close(archive) == 0;
+}
+
+std::vector<std::pair<QString, QByteArray>> NumberedScripts(int count)
+{
+    std::vector<std::pair<QString, QByteArray>> members;
+    for (int i = 0; i < count; ++i)
+        members.emplace_back(QStringLiteral("s%1.pqs").arg(i, 4, 10, QLatin1Char('0')), "RESET");
+    return members;
+}
+
+} // namespace
+
+TEST_F(ScriptImport, AnArchiveGivesAtMostItsScriptLimit)
+{
+    std::vector<std::pair<QString, QByteArray>> members = NumberedScripts(pq::kMaxArchiveScripts);
+    members.emplace_back("notes.txt", "not a script, not counted");
+    ASSERT_TRUE(WriteBytes(path("full.zip"), testzip::StoredZip(members)));
+    pq::ScriptImport taken = pq::ImportScriptFiles({path("full.zip")});
+    EXPECT_EQ(taken.scripts.size(), size_t(pq::kMaxArchiveScripts));
+    EXPECT_TRUE(taken.skipped.isEmpty()) << taken.skipped.join('\n').toStdString();
+
+    members = NumberedScripts(pq::kMaxArchiveScripts + 2);
+    ASSERT_TRUE(WriteBytes(path("over.zip"), testzip::StoredZip(members)));
+    taken = pq::ImportScriptFiles({path("over.zip"), path("full.zip")});
+    ASSERT_EQ(taken.scripts.size(), size_t(2 * pq::kMaxArchiveScripts));
+    EXPECT_EQ(taken.scripts[size_t(pq::kMaxArchiveScripts) - 1].name, "s0999");
+    // The limit is per archive: the next one is read whole.
+    EXPECT_EQ(taken.skipped, QStringList{"over.zip: 2 script(s) skipped: the archive holds more than 1000 scripts"});
+}
+
+TEST_F(ScriptImport, AnArchiveGivesAtMostItsScriptBytes)
+{
+    // Two scripts of the largest size fill the budget exactly.
+    const QByteArray largest(int(pq::kMaxScriptFileBytes), 'R');
+    ASSERT_EQ(2 * pq::kMaxScriptFileBytes, pq::kMaxScriptArchiveBytes);
+    ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", largest}, {"big.bin", largest}, {"b.pqs", largest}}));
+    pq::ScriptImport taken = pq::ImportScriptFiles({path("full.zip")});
+    ASSERT_EQ(taken.scripts.size(), 2u);
+    EXPECT_EQ(taken.scripts[1].text.size(), largest.size());
+    EXPECT_TRUE(taken.skipped.isEmpty()) << taken.skipped.join('\n').toStdString();
+
+    ASSERT_TRUE(WriteDeflatedZip(path("over.zip"), {{"a.pqs", largest}, {"b.pqs", largest}, {"c.pqs", "R"},
+                                                    {"d.pqs", "R"}}));
+    taken = pq::ImportScriptFiles({path("over.zip")});
+    ASSERT_EQ(taken.scripts.size(), 2u);
+    EXPECT_EQ(taken.skipped,
+              QStringList{"over.zip: 2 script(s) skipped: the archive holds more than 32 MB of scripts"});
+}
+
+TEST_F(ScriptImport, AnArchiveFileLargerThanTheBudgetIsNotRead)
+{
+    const auto padded = [](qint64 size) {
+        const std::vector<std::pair<QString, QByteArray>> bare{{"a.pqs", "RESET"}, {"pad.bin", {}}};
+        const qint64 pad = size - testzip::StoredZip(bare).size();
+        return testzip::StoredZip({{"a.pqs", "RESET"}, {"pad.bin", QByteArray(qsizetype(pad), '\0')}});
+    };
+    ASSERT_TRUE(WriteBytes(path("full.zip"), padded(pq::kMaxScriptArchiveBytes)));
+    ASSERT_EQ(QFileInfo(path("full.zip")).size(), pq::kMaxScriptArchiveBytes);
+    pq::ScriptImport taken = pq::ImportScriptFiles({path("full.zip")});
+    EXPECT_EQ(taken.scripts.size(), 1u);
+    EXPECT_TRUE(taken.skipped.isEmpty()) << taken.skipped.join('\n').toStdString();
+
+    ASSERT_TRUE(WriteBytes(path("over.zip"), padded(pq::kMaxScriptArchiveBytes + 1)));
+    taken = pq::ImportScriptFiles({path("over.zip")});
+    EXPECT_TRUE(taken.scripts.empty());
+    EXPECT_EQ(taken.skipped, QStringList{"over.zip: not read: the archive is larger than 32 MB"});
+}
+
+TEST_F(ScriptImport, AMemberThatCannotBeReadEndsTheArchiveAndIsNamed)
+{
+    QByteArray zip = testzip::StoredZip({{"a.pqs", "RESET"}, {"b.pqs", "SWAP!"}, {"c.pqs", "RESET"}});
+    const qsizetype body = zip.indexOf("SWAP!");
+    ASSERT_GT(body, 0);
+    zip[body] = 'X'; // the stored checksum no longer fits
+    ASSERT_TRUE(WriteBytes(path("damaged.zip"), zip));
+    const pq::ScriptImport taken = pq::ImportScriptFiles({path("damaged.zip")});
+    ASSERT_EQ(taken.scripts.size(), 1u);
+    ASSERT_EQ(taken.skipped.size(), 1);
+    EXPECT_TRUE(taken.skipped[0].startsWith("damaged.zip: 2 script(s) skipped: b.pqs cannot be read: "))
+        << taken.skipped[0].toStdString();
 }
 
 TEST_F(ScriptImport, SameFileTwiceGivesTwoEntries)
 {
     ASSERT_TRUE(WriteBytes(path("x"), "RESET"));
-    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("x"), path("x")});
+    const std::vector<pq::ScriptEntry> entries = pq::ImportScriptFiles({path("x"), path("x")}).scripts;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "x");
     EXPECT_EQ(entries[1].name, "x");

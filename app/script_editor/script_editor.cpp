@@ -307,7 +307,7 @@ void ScriptEditor::setIdleControls()
     button(QStringLiteral("BtnRun"))->setEnabled(!running_);
     button(QStringLiteral("BtnRun"))->setVisible(!running_);
     button(QStringLiteral("btnCancel"))->setVisible(running_);
-    button(QStringLiteral("BtnOpen"))->setEnabled(!running_);
+    button(QStringLiteral("BtnOpen"))->setEnabled(!running_ && !importing_);
     button(QStringLiteral("BtnSave"))->setEnabled(!running_);
     button(QStringLiteral("BtnClose"))->setEnabled(!running_);
     button(QStringLiteral("BtnClose"))->setVisible(!running_);

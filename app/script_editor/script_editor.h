@@ -69,6 +69,9 @@ public:
     // ---- Commands (buttons and keys) ----
     void run();
     void cancel();
+    // Reads the chosen files on a worker; their scripts join the list when
+    // it is done (isImporting() until then), and a message names what was
+    // left out.
     void importScripts();
     void saveAs();
     // Loads a library script, also the one the list already shows; asks
@@ -84,6 +87,7 @@ public:
 
     // ---- State ----
     bool isRunning() const { return running_; }
+    bool isImporting() const { return importing_; }
     bool miniMode() const { return miniMode_; }
     QString currentFilePath() const { return currentFilePath_; }
     const std::vector<ScriptEntry>& scripts() const { return scripts_; }
@@ -114,6 +118,7 @@ private:
     void addInsertButton(QVBoxLayout* layout, const QString& name, const QString& caption, const QString& hint,
                          std::function<void()> action);
     void showBlendModes(QPushButton* anchor);
+    void addImported(const ScriptImport& taken);
     void refreshScriptList();
     void setStatus(const QString& text, StatusTone tone);
     void colorStatus();
@@ -144,6 +149,7 @@ private:
     int shownScript_ = -1; // the list's entry the memo was loaded from
     StatusTone statusTone_ = StatusTone::Quiet;
     bool running_ = false;
+    bool importing_ = false;
     bool miniMode_ = false;
     QSize savedSize_;
     QPoint dragOffset_;

@@ -7,17 +7,22 @@
 #include "ui/translate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace pq {
 QWidget* ScriptEditor::buildPalette()
@@ -204,22 +209,51 @@ void ScriptEditor::loadScript(int index)
 
 void ScriptEditor::importScripts()
 {
-    if (running_ || !chooseScriptFiles)
+    if (running_ || importing_ || !chooseScriptFiles)
         return;
     const QStringList files = chooseScriptFiles();
     if (files.isEmpty())
         return;
-    const std::vector<ScriptEntry> added = ImportScriptFiles(files);
+    // Archives may be large: the files are read on a worker and the scripts
+    // are added back here.
+    importing_ = true;
+    setIdleControls();
+    QPointer<ScriptEditor> self(this);
+    QThreadPool::globalInstance()->start([self, files] {
+        auto taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, taken] {
+                if (self)
+                    self->addImported(*taken);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScriptEditor::addImported(const ScriptImport& taken)
+{
+    importing_ = false;
+    setIdleControls();
     const int first = int(scripts_.size());
-    scripts_.insert(scripts_.end(), added.begin(), added.end());
+    scripts_.insert(scripts_.end(), taken.scripts.begin(), taken.scripts.end());
     refreshScriptList();
-    if (added.empty()) {
+    if (taken.scripts.empty()) {
         setStatus(Translate(QStringLiteral("No scripts found")), StatusTone::Error);
-        return;
+    } else {
+        loadScript(first);
+        setStatus(Translate(QStringLiteral("Imported %d script(s)"))
+                      .replace(QStringLiteral("%d"), QString::number(taken.scripts.size())),
+                  StatusTone::Quiet);
     }
-    loadScript(first);
-    setStatus(Translate(QStringLiteral("Imported %d script(s)")).replace(QStringLiteral("%d"), QString::number(added.size())),
-              StatusTone::Quiet);
+    // A box of many files' lines would outgrow the screen.
+    constexpr int kShownLines = 10;
+    if (!taken.skipped.isEmpty() && showMessage) {
+        QString message = taken.skipped.mid(0, kShownLines).join(u'\n');
+        if (taken.skipped.size() > kShownLines)
+            message += QStringLiteral("\n... and %1 more file(s)").arg(taken.skipped.size() - kShownLines);
+        showMessage(message);
+    }
 }
 
 void ScriptEditor::saveAs()

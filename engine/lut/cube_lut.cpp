@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,8 @@ std::optional<float> ParseFloat(Text s)
     return f;
 }
 
+// A decimal integer; one too long for long long is held at its end of the
+// range, so it still reads as a (far too large or too small) number.
 std::optional<long long> ParseInteger(Text s)
 {
     bool negative = false;
@@ -76,7 +79,11 @@ std::optional<long long> ParseInteger(Text s)
         return std::nullopt;
     long long v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
+    if (end != s.data() + s.size())
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range)
+        return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    if (ec != std::errc())
         return std::nullopt;
     return negative ? -v : v;
 }

@@ -146,7 +146,8 @@ Seeds SettingsSeeds()
 }
 
 // The built-in scripts as their files hold them, one of them in UTF-16 and
-// one in Windows-1252, and lines that break each rule of the reader.
+// one in Windows-1252, lines that break each rule of the reader, and a
+// command with a lone surrogate.
 Seeds ScriptSeeds(const std::vector<pq::ScriptEntry>& scripts)
 {
     Seeds seeds;
@@ -158,6 +159,8 @@ Seeds ScriptSeeds(const std::vector<pq::ScriptEntry>& scripts)
     seeds.emplace_back(QStringLiteral("odd.pqs"),
                        QByteArray("; Caf\xE9\rEFFECT 300 1 2\r\nEFFECT 99999 0 0 0 0 0\nRESIZE 0 -5\nLOAD\n"
                                   "CONTOUR 1 #GGHHII\nTEXT 10 10 \"open\nFONT x 2147483648 1 1\nLUT_FILE\n\tSWAP extra\n"));
+    // UTF-16 with a lone surrogate: the error quotes it.
+    seeds.emplace_back(QStringLiteral("surrogate.pqs"), QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6));
     return seeds;
 }
 

@@ -1,6 +1,5 @@
 #include "effects/stylize/cartoon/ink.h"
 
-#include "engine/services/similarity_smooth.h"
 #include "gfx/filters.h"
 #include "gfx/luma.h"
 #include "platform/numeric.h"
@@ -288,9 +287,9 @@ CartoonSettings DeriveCartoonSettings(int w, int h, int p1, int p2, int p3, int 
     p3 = std::clamp(p3, -kGuard, kGuard);
     p4 = std::clamp(p4, -kGuard, kGuard);
     CartoonSettings s;
-    s.smoothRadius = platform::Round(0.1 * p1) + 5;
+    s.smoothRadius = std::min(platform::Round(0.1 * p1) + 5, kCartoonMaxSmoothRadius);
     s.smoothIterations = platform::Round(0.05 * p1) + 3;
-    const int window = 2 * std::clamp(s.smoothRadius, 0, kMaxSmoothRadius) + 1;
+    const int window = 2 * std::max(s.smoothRadius, 0) + 1;
     s.smoothIterations = std::min(s.smoothIterations, std::max(1, kCartoonSmoothWorkBound / (window * window)));
     if (preview) {
         s.smoothRadius = std::min(s.smoothRadius, 6);

@@ -32,13 +32,16 @@ struct CartoonSettings {
     int edgeDarkness = 0; // P3
 };
 
-// The smoothing's work, passes times window area, at most: that of P1 =
-// 300 (18 passes of 71 x 71 windows). Both grow with P1 without end, the
-// window up to 201 x 201 pixels: P1 = 1000 would ask for 53 passes of
-// those, about 24 times this work (minutes on a small picture, hours on a
-// photo), and P1 near 2^31 for 10^8 passes. Beyond the bound the passes
-// are fewer, never below one.
-constexpr int kCartoonSmoothWorkBound = 18 * 71 * 71;
+// The smoothing's work, passes times window area, at most: that of the
+// slider's end, P1 = 100 (8 passes of 31 x 31 windows). Both grow with P1
+// without end: P1 = 1000 would ask for 53 passes of 201 x 201 windows,
+// about 280 times this work, and P1 near 2^31 for 10^8 passes. Beyond the
+// bound the passes are fewer, never below one, and a window whose one pass
+// would pass the bound is narrowed to kCartoonMaxSmoothRadius.
+constexpr int kCartoonSmoothWorkBound = 8 * 31 * 31;
+constexpr int kCartoonMaxSmoothRadius = 43;
+static_assert((2 * kCartoonMaxSmoothRadius + 1) * (2 * kCartoonMaxSmoothRadius + 1) <= kCartoonSmoothWorkBound &&
+              (2 * kCartoonMaxSmoothRadius + 3) * (2 * kCartoonMaxSmoothRadius + 3) > kCartoonSmoothWorkBound);
 
 // The line radius from which a line covers every pixel of a w x h picture
 // at full darkness (the picture's diagonal, rounded up): any wider line
@@ -46,7 +49,7 @@ constexpr int kCartoonSmoothWorkBound = 18 * 71 * 71;
 int CoveringLineRadius(int w, int h);
 
 // Slider values are used as given, beyond 0..100 too: only the smoothing
-// passes are bounded (kCartoonSmoothWorkBound) and the line radii are held
+// is bounded (kCartoonSmoothWorkBound) and the line radii are held
 // to the covering radius, which changes no pixel. P2..P4 are held to
 // +-10^6, where their arithmetic stays in range.
 CartoonSettings DeriveCartoonSettings(int w, int h, int p1, int p2, int p3, int p4, int p5, bool preview);
