@@ -1,8 +1,19 @@
 #include "workspace/workspace_layout.h"
 
+#include "ui/fit_inside.h"
+#include "ui/interface_scale.h"
+
 #include <QEvent>
 
+#include <algorithm>
+
 namespace pq {
+namespace {
+
+// Room kept free around a centred part.
+constexpr int kMargin = 10;
+
+} // namespace
 
 WorkspaceLayout::WorkspaceLayout(QWidget* parent) : QWidget(parent) {}
 
@@ -27,12 +38,11 @@ void WorkspaceLayout::relayout()
 {
     if (viewport_)
         viewport_->setGeometry(rect());
-    if (dropZone_) {
-        dropZone_->move((width() - dropZone_->width()) / 2, (height() - dropZone_->height()) / 2 - 20);
+    placeCentred();
+    if (dropZone_)
         dropZone_->raise();
-    }
-    for (QWidget* box : centred_)
-        box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
+    if (dropZone_ || !centred_.isEmpty())
+        queueFit();
     if (strip_ && toggle_) {
         const int stripHeight = strip_->height();
         strip_->setGeometry(0, height() - stripHeight, width() - 1, stripHeight);
@@ -40,6 +50,34 @@ void WorkspaceLayout::relayout()
         strip_->raise();
         toggle_->raise();
     }
+}
+
+void WorkspaceLayout::placeCentred()
+{
+    if (dropZone_)
+        dropZone_->move((width() - dropZone_->width()) / 2, std::max(0, (height() - dropZone_->height()) / 2 - 20));
+    for (QWidget* box : centred_)
+        box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
+}
+
+void WorkspaceLayout::queueFit()
+{
+    if (fitQueued_)
+        return;
+    fitQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { fitCentred(); }, Qt::QueuedConnection);
+}
+
+void WorkspaceLayout::fitCentred()
+{
+    fitQueued_ = false;
+    const QSize room = size() - QSize(2 * Units(kMargin), 2 * Units(kMargin));
+    QList<QWidget*> parts = centred_;
+    if (dropZone_)
+        parts << dropZone_;
+    for (QWidget* part : parts)
+        ScaleTreeToFit(part, InterfaceScale(), room);
+    placeCentred();
 }
 
 void WorkspaceLayout::resizeEvent(QResizeEvent*)
