@@ -260,10 +260,6 @@ protected:
 
 TEST_F(WindowMarquees, TheDonationCaptionScrollsAtAHundredUnitsASecondWhileItsBoxShows)
 {
-    // A workspace with room for the box at the interface size.
-    window->setMinimumSize(0, 0);
-    window->setGeometry(0, 0, 1400, 1000);
-    QApplication::processEvents();
     pq::DonationBox* box = window->infoBoxes().donationBox();
     pq::IconButton* buy = box->buyButton();
     const QString caption = buy->text();

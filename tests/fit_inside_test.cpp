@@ -6,7 +6,9 @@
 #include "panels/overlay_host.h"
 #include "ui/fit_inside.h"
 #include "ui/interface_scale.h"
+#include "workspace/workspace_layout.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -94,6 +96,48 @@ TEST(OverlayPanel, AtItsScaleWhenItJustFitsAndSmallerOnePixelShort)
     host.resize(1278, 901);
     EXPECT_LT(pq::WidgetScale(panel), 1.25);
     EXPECT_LE(panel->height(), 861);
+}
+
+// A window's frame with a narrow workspace at its right, and a box of
+// 424 x 440 units over the workspace.
+struct NarrowWorkspace {
+    QWidget window;
+    QWidget* frame = new QWidget(&window);
+    pq::WorkspaceLayout* workspace = new pq::WorkspaceLayout(frame);
+    QWidget* box = new QWidget(workspace);
+
+    explicit NarrowWorkspace(QSize frameSize)
+    {
+        frame->setGeometry(QRect(QPoint(), frameSize));
+        workspace->setGeometry(frameSize.width() - 336, 0, 316, frameSize.height());
+        box->setFixedSize(424, 440);
+        workspace->addCentredBox(box);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST(WorkspaceBox, WiderThanTheWorkspaceItReachesOverThePanelsBesideIt)
+{
+    NarrowWorkspace w(QSize(910, 512));
+    EXPECT_EQ(w.box->parentWidget(), w.frame);
+    EXPECT_DOUBLE_EQ(pq::WidgetScale(w.box), 1.0) << "not laid out smaller";
+    EXPECT_EQ(w.box->size(), QSize(424, 440));
+    // As near the workspace's centre as the frame allows: its right edge 10
+    // inside the frame's.
+    EXPECT_EQ(w.box->geometry(), QRect(910 - 10 - 424, 36, 424, 440));
+}
+
+TEST(WorkspaceBox, ALargerBoxThanTheFrameIsLaidOutSmaller)
+{
+    NarrowWorkspace w(QSize(910, 400));
+    EXPECT_LT(pq::WidgetScale(w.box), 1.0);
+    EXPECT_TRUE(w.frame->rect().adjusted(10, 10, -10, -10).contains(w.box->geometry()));
+    // Given room again, it is as large as designed.
+    w.frame->resize(910, 700);
+    w.workspace->resize(316, 700);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(pq::WidgetScale(w.box), 1.0);
 }
 
 TEST(WorkArea, AWindowLargerThanTheScreenShrinksAndMovesOntoIt)

@@ -13,6 +13,12 @@ namespace {
 // Room kept free around a centred part.
 constexpr int kMargin = 10;
 
+QRect RoomIn(const QRect& area)
+{
+    const int margin = Units(kMargin);
+    return area.adjusted(margin, margin, -margin, -margin);
+}
+
 } // namespace
 
 WorkspaceLayout::WorkspaceLayout(QWidget* parent) : QWidget(parent) {}
@@ -29,6 +35,14 @@ void WorkspaceLayout::setGalleryStrip(QWidget* strip, QWidget* toggle)
 
 void WorkspaceLayout::addCentredBox(QWidget* box)
 {
+    // A box may reach over the panels beside a narrow workspace: it lies on
+    // the window's frame, centred over the workspace as far as the frame
+    // lets it.
+    QWidget* frame = this;
+    while (frame->parentWidget() && !frame->parentWidget()->isWindow())
+        frame = frame->parentWidget();
+    if (box->parentWidget() != frame)
+        box->setParent(frame);
     centred_ << box;
     box->installEventFilter(this);
     relayout();
@@ -56,8 +70,12 @@ void WorkspaceLayout::placeCentred()
 {
     if (dropZone_)
         dropZone_->move((width() - dropZone_->width()) / 2, std::max(0, (height() - dropZone_->height()) / 2 - 20));
-    for (QWidget* box : centred_)
-        box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
+    for (QWidget* box : centred_) {
+        const QWidget* frame = box->parentWidget();
+        QRect place(QPoint(), box->size());
+        place.moveCenter(mapTo(frame, rect().center()));
+        box->move(KeepInside(place, RoomIn(frame->rect())).topLeft());
+    }
 }
 
 void WorkspaceLayout::queueFit()
@@ -71,12 +89,10 @@ void WorkspaceLayout::queueFit()
 void WorkspaceLayout::fitCentred()
 {
     fitQueued_ = false;
-    const QSize room = size() - QSize(2 * Units(kMargin), 2 * Units(kMargin));
-    QList<QWidget*> parts = centred_;
     if (dropZone_)
-        parts << dropZone_;
-    for (QWidget* part : parts)
-        ScaleTreeToFit(part, InterfaceScale(), room);
+        ScaleTreeToFit(dropZone_, InterfaceScale(), RoomIn(rect()).size());
+    for (QWidget* box : centred_)
+        ScaleTreeToFit(box, InterfaceScale(), RoomIn(box->parentWidget()->rect()).size());
     placeCentred();
 }
 

@@ -16,7 +16,9 @@ public:
     void setViewport(QWidget* viewport) { viewport_ = viewport; relayout(); }
     void setDropZone(QWidget* dropZone) { dropZone_ = dropZone; relayout(); }
     void setGalleryStrip(QWidget* strip, QWidget* toggle);
-    // Boxes shown centred over the workspace (update notice, donation box...).
+    // Boxes shown centred over the workspace (update notice, donation box...);
+    // they lie on the window's frame, so that a box wider than a narrow
+    // workspace reaches over the panels beside it.
     void addCentredBox(QWidget* box);
 
     void relayout();
