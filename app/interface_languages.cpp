@@ -142,13 +142,16 @@ void InterfaceLanguages::languageMIClick()
     const QLabel* entry = menu.entry(QStringLiteral("language"));
     if (!entry)
         return;
+    // Its size at the scale in force: the tree's scaling leaves the root's
+    // own size alone.
+    popup_->resize(Units(kPopupWidth), Units(kPopupHeight));
     const QPoint at = entry->mapTo(menu.parentWidget(), QPoint(0, 0));
-    const int x = at.x() + entry->width() + Units(5);
+    const QSize room = popup_->parentWidget()->size();
+    const int x = std::min(at.x() + entry->width() + Units(5), room.width() - popup_->width() - Units(5));
     int y = at.y();
-    const int room = popup_->parentWidget()->height();
-    if (y + popup_->height() > room - Units(5))
-        y = std::max(Units(5), room - popup_->height() - Units(5));
-    popup_->move(x, y);
+    if (y + popup_->height() > room.height() - Units(5))
+        y = std::max(Units(5), room.height() - popup_->height() - Units(5));
+    popup_->move(std::max(0, x), y);
     popup_->setVisible(!popup_->isVisible());
     popup_->raise();
 }

@@ -54,11 +54,9 @@ bool InterfaceZoom::updateScale(QWidget* form)
         SetInterfaceScale(target);
         ScaleWidgetTree(f, target);
     } else {
-        // Another window grows or shrinks about its top-left corner.
-        const QRect r = f->geometry();
-        const double ratio = target / current;
+        // Another window (the script editor) takes its own size at the new
+        // scale as its tree is scaled.
         ScaleWidgetTree(f, target);
-        f->setGeometry(r.left(), r.top(), platform::Round(r.width() * ratio), platform::Round(r.height() * ratio));
     }
     DebugLogFmt("UIScale: %.4f -> %.4f", current, target);
     return true;

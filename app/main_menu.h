@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 
 namespace pq {
 
@@ -13,14 +14,20 @@ class CommandTable;
 
 // The drop-down main menu under the menu button: the commands of the
 // table in their sections (FILE, EDIT, HELP) with their shortcuts. It
-// hides when the mouse leaves it.
+// hides when the mouse leaves it. In a window too short for all entries
+// it takes the room below the button and its entries scroll.
 class MainMenu : public QFrame {
     Q_OBJECT
 public:
     MainMenu(const CommandTable& commands, QWidget* parent);
 
-    // Shows or hides it below `anchorBottom`, fitted into `roomBottom`.
+    // Shows or hides it at (x, y), fitted above `roomBottom`, scrolled to
+    // its first entry.
     void toggle(int x, int y, int roomBottom);
+    // Whether its entries scroll.
+    bool scrolls() const;
+    // Scrolls an entry (a highlighted one) into view.
+    void showEntry(QLabel* label);
     // A caption that changes (the interface size).
     void setCaption(const QString& command, const QString& text);
     QLabel* entry(const QString& command) const { return entries_.value(command); }
@@ -39,6 +46,8 @@ protected:
 
 private:
     const CommandTable& commands_;
+    QScrollArea* scroller_ = nullptr;
+    QWidget* page_ = nullptr;
     QMap<QString, QLabel*> entries_;
     QMap<QLabel*, QString> shortcutCaptions_;
     int fullHeight_ = 0;

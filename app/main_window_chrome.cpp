@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/caption_marquees.h"
+#include "app/editing_tools.h"
 #include "app/interface_zoom.h"
 #include "app/main_menu.h"
 #include "app/menu_keys.h"
@@ -15,9 +16,13 @@
 #include "app/window_edges.h"
 #include "panels/overlay_host.h"
 #include "ui/debug_log.h"
+#include "ui/fit_inside.h"
 #include "ui/interface_scale.h"
 #include "workspace/canvas_area.h"
 #include "workspace/canvas_view.h"
+#include "workspace/print_window.h"
+#include "workspace/text_tool.h"
+#include "workspace/text_window.h"
 #include "workspace/workspace_layout.h"
 
 #include <QCoreApplication>
@@ -95,6 +100,11 @@ void MainWindow::relayoutAfterRescale()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     canvas_->fitToView();
     toolBar_->updateLogo();
+    // The floating windows keep inside the window at the new size.
+    QWidget* text = editingTools_->text().window();
+    for (QWidget* floating : {static_cast<QWidget*>(printWindow_), text})
+        if (floating && floating->isVisible())
+            FitPanelInside(floating, InterfaceScale(), frame_->rect());
     if (initialized)
         setUpCaptions();
     if (menu_->isVisible())

@@ -73,6 +73,7 @@ void MenuKeys::selectItem(int index)
         index = 0;
     selIndex_ = index;
     highlight(items_, index);
+    menu_.showEntry(items_[index]);
 }
 
 void MenuKeys::selectLanguage(int index)
@@ -126,11 +127,12 @@ void MenuKeys::openLanguageSubmenu()
 {
     if (!menu_.isVisible() && toggleMenu)
         toggleMenu();
-    if (!popupVisible() && menu_.languageMIClick)
-        menu_.languageMIClick();
+    // The entry first: the popup opens beside it, scrolled into view.
     const int language = int(entries_.indexOf(QStringLiteral("language")));
     if (language >= 0 && language < items_.size())
         selectItem(language);
+    if (!popupVisible() && menu_.languageMIClick)
+        menu_.languageMIClick();
     buildLanguageItems();
     selectLanguage(0);
 }

@@ -1,21 +1,15 @@
 #include "app/monitor_watch.h"
 
+#include "app/work_area.h"
 #include "ui/debug_log.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace pq {
 
 MonitorWatch::MonitorWatch(QWidget& window) : QObject(&window), window_(window)
 {
-    displays = [] {
-        std::vector<DisplayInfo> list;
-        for (const QScreen* screen : QGuiApplication::screens())
-            list.push_back({screen->geometry(), screen->availableGeometry()});
-        return list;
-    };
+    displays = ToolkitDisplays;
     timer_.setInterval(500);
     // Every failure of a tick is dropped: the next tick tries again.
     connect(&timer_, &QTimer::timeout, this, [this] { GuardedCall("MonitorCheckTimerTimer", [this] { tick(); }); });

@@ -1,5 +1,6 @@
 #include "app/panel_host.h"
 
+#include "app/work_area.h"
 #include "panels/backdrop.h"
 #include "panels/lut_selector.h"
 #include "panels/overlay_host.h"
@@ -112,10 +113,12 @@ void PanelHost::showScriptEditor()
     scriptEditor->show();
     QWidget* editor = scriptEditor;
     QTimer::singleShot(0, editor, [editor] { GuardedCall("AutoFitTexts", [editor] { AutoFitTexts(editor); }); });
-    // Centred over the main window (a window manager may place it itself).
+    // Centred over the main window (a window manager may place it itself),
+    // and inside the work area of its display.
     const QRect main = frame_->window()->frameGeometry();
     const QRect own = scriptEditor->frameGeometry();
     scriptEditor->move(main.left() + (main.width() - own.width()) / 2, main.top() + (main.height() - own.height()) / 2);
+    FitIntoWorkArea(*scriptEditor);
     linkScriptEditor();
 }
 

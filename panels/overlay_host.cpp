@@ -1,6 +1,8 @@
 #include "panels/overlay_host.h"
 
 #include "ui/dictionary.h"
+#include "ui/fit_inside.h"
+#include "ui/interface_scale.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +26,8 @@ void OverlayHost::addCentred(QWidget* panel)
 {
     panel->setParent(this);
     panel_ = panel;
+    // The scale it was given is the largest it is shown at.
+    panelScale_ = WidgetScale(panel);
     placePanel();
     panel->show();
 }
@@ -45,6 +49,7 @@ void OverlayHost::placePanel()
     if (!panel_)
         return;
     const QSize room = (size() - QSize(2 * kMargin, 2 * kMargin)).expandedTo(QSize(0, 0));
+    ScaleTreeToFit(panel_, panelScale_, room);
     const QSize wanted = panel_->sizeHint().isValid() ? panel_->sizeHint() : panel_->size();
     // A panel of fixed size laid out at the interface scale is that size,
     // whatever its hint in design units says.

@@ -24,7 +24,9 @@ public:
 
     // Parents the panel and keeps it centred. The panel gets its size hint,
     // shrunk to leave a margin inside the host when the window is smaller,
-    // but never below its minimum size.
+    // but never below its minimum size; a panel that cannot shrink so far
+    // is laid out at a smaller scale than the one it was given, as large
+    // as fits.
     void addCentred(QWidget* panel);
     // The panel added last, while it lives.
     QWidget* panel() const { return panel_; }
@@ -46,6 +48,7 @@ private:
 
     QImage backdrop_;
     QPointer<QWidget> panel_;
+    double panelScale_ = 1.0;
 };
 
 } // namespace pq

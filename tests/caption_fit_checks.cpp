@@ -6,6 +6,8 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -319,6 +321,29 @@ void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt
     }
 }
 
+// What a user reads or works: a caption, a field, a list, a slider.
+bool IsControl(const QWidget* w)
+{
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w))
+        return true;
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return !label->text().trimmed().isEmpty() || !label->pixmap().isNull();
+    return FitOf(w).hasCaption;
+}
+
+bool InMarquee(const QWidget* w)
+{
+    const QWidget* parent = w->parentWidget();
+    return parent && parent->objectName() == QLatin1String("marqueeClip");
+}
+
+QString Describe(const QRect& r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
 } // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b)
@@ -460,6 +485,38 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
                             .arg(fit.width, 0, 'f', 1)
                             .arg(fit.room, 0, 'f', 1);
         contrastAt(w, fit.textArea, fit.text);
+    }
+    return findings;
+}
+
+QStringList CheckPlacement(QWidget* top, const QList<QRect>& screens)
+{
+    QStringList findings;
+    QWidget* window = top->window();
+    const QRect frame = window->frameGeometry();
+    QRect holding;
+    qint64 most = -1;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(frame);
+        if (const qint64 area = qint64(common.width()) * common.height(); area > most) {
+            most = area;
+            holding = screen;
+        }
+    }
+    if (!holding.contains(frame))
+        findings << QStringLiteral("%1: window %2 not inside the screen's %3")
+                        .arg(NameOf(window), Describe(frame), Describe(holding));
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* w : widgets) {
+        if (w->isWindow() || w->window() != window || !ShownWhole(w) || !IsControl(w) || InScrollingView(w)
+            || InMarquee(w))
+            continue;
+        const QRect shown = VisiblePart(w);
+        if (shown != w->rect())
+            findings << QStringLiteral("%1: %2 of its %3 shown")
+                            .arg(NameOf(w), Describe(shown.translated(w->mapTo(window, QPoint(0, 0)))),
+                                 Describe(QRect(w->mapTo(window, QPoint(0, 0)), w->size())));
     }
     return findings;
 }

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -49,5 +50,13 @@ CaptionFit FitOf(const QWidget* control);
 // buttons, fields, list rows and menu entries. A control switched off is
 // not measured for contrast. Each line names the control.
 QStringList CheckTree(QWidget* top, const QImage& shot);
+
+// Walks what a user must reach of a shown window or part of one: the
+// window must lie inside the available area of one of `screens` (the one
+// that holds most of it), and every control under `top` whole inside the
+// panels and the window it lies in, unless a scrolling view holds it or
+// it scrolls as a marquee. Each line names the window or control and says
+// what lies outside.
+QStringList CheckPlacement(QWidget* top, const QList<QRect>& screens);
 
 } // namespace fitcheck

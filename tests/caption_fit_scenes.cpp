@@ -48,6 +48,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QHelpEvent>
@@ -195,12 +197,17 @@ void AddGalleryScenes(std::vector<Scene>& scenes, MainWindow* w)
     scenes.push_back({QStringLiteral("gallery menu"),
                       [w, openGallery]() -> QWidget* {
                           openGallery();
+                          // The mouse stays on the menu it opened, however
+                          // long the look takes.
+                          pq::GalleryContextMenu* menu = w->gallery().contextMenu();
+                          menu->cursorPos = [menu] { return menu->mapToGlobal(menu->rect().center()); };
                           pq::GalleryTile* tile = w->gallery().tile(0);
                           w->gallery().tileRightPressed(tile, tile->mapToGlobal(QPoint(30, 30)));
-                          return w->gallery().contextMenu();
+                          return static_cast<QWidget*>(menu);
                       },
                       [w, closeGallery] {
                           w->gallery().contextMenu()->dismiss();
+                          w->gallery().contextMenu()->cursorPos = [] { return QCursor::pos(); };
                           closeGallery();
                       }});
 }
@@ -403,12 +410,53 @@ std::vector<Scene> SweepScenes(SceneState& state)
              return text;
          },
          [w] { w->editingTools().text().cancel(); }},
+        {QStringLiteral("text field menu"),
+         [w]() -> QWidget* {
+             // The text field's own edit menu, as a right click opens it.
+             w->commands().run(QStringLiteral("addText"));
+             pq::TextWindow* text = w->editingTools().text().window();
+             if (!text)
+                 return nullptr;
+             QLineEdit* field = text->textField();
+             const QPoint at(10, field->height() / 2);
+             QContextMenuEvent click(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+             QApplication::sendEvent(field, &click);
+             return QApplication::activePopupWidget();
+         },
+         [w] {
+             if (QWidget* menu = QApplication::activePopupWidget())
+                 menu->close();
+             w->editingTools().text().cancel();
+         },
+         Varies::ByTheme},
         {QStringLiteral("print window"),
          [w] {
              w->printWindow().toggle();
              return w->printWindow().window();
          },
          [] {}},
+        [w] {
+            // The system's printer dialog, for an installed printer.
+            Scene printers{QStringLiteral("printer dialog"),
+                           [w]() -> QWidget* {
+                               // The window lists the printers as it opens.
+                               pq::PrintWindow& print = w->printWindow();
+                               print.installedPrinters = [] { return QStringList{QStringLiteral("Office")}; };
+                               print.toggle();
+                               print.toggle();
+                               print.setupButton->click();
+                               return nullptr;
+                           },
+                           [w] {
+                               pq::PrintWindow& print = w->printWindow();
+                               print.installedPrinters = [] { return QStringList(); };
+                               print.toggle();
+                               print.toggle();
+                           },
+                           Varies::ByTheme};
+            printers.runsOwnLoop = true;
+            return printers;
+        }(),
         {QStringLiteral("printer list"), [w] { return PopupOf(w->printWindow().printerBox); },
          [w] { HidePopup(w->printWindow().printerBox); }},
         {QStringLiteral("print scale list"), [w] { return PopupOf(w->printWindow().scaleModeBox); },
@@ -528,6 +576,18 @@ std::vector<Scene> SweepScenes(SceneState& state)
                         [] {}, Varies::ByTheme};
             files.runsOwnLoop = true;
             return files;
+        }(),
+        [w] {
+            // The save dialog, as Save opens it.
+            Scene save{QStringLiteral("save dialog"),
+                       [w]() -> QWidget* {
+                           pq::UserDialogs::ForWindow(w).saveImageFile(pq::Translate(QStringLiteral("Save")),
+                                                                       QStringLiteral("lighthouse.jpg"), 1);
+                           return nullptr;
+                       },
+                       [] {}, Varies::ByTheme};
+            save.runsOwnLoop = true;
+            return save;
         }(),
         {QStringLiteral("preview zoom box"),
          [w] {

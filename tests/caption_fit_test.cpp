@@ -2,6 +2,14 @@
 // (caption_fit_scenes.cpp lists them), in every interface language, at five
 // interface sizes and in both themes. One window per language, switched
 // through the sizes and themes as a user switches them.
+//
+// Every window, panel, popup and menu on the screen: the same scenes on a
+// 1366 x 768, a 1920 x 1080 and a 2560 x 1440 screen, the window maximised
+// on one as the program starts.
+//
+// Both run on the screens of tests/offscreen_screens.json, which the test
+// registration gives the offscreen platform: the captions on one with room
+// for the window at every interface size, the places on the three others.
 #include "app/interface_languages.h"
 #include "app/interface_zoom.h"
 #include "app/main_window.h"
@@ -28,6 +36,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -35,6 +44,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -44,9 +54,24 @@ using testloop::ProcessUntil;
 constexpr int kDesignWidth = 1419;
 constexpr int kDesignHeight = 1150;
 
-class CaptionFit : public ::testing::TestWithParam<QString> {
+QScreen* ScreenNamed(const QString& name)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+const char kScreensHint[] = "run through ctest, or with QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen_screens.json";
+
+// The program's window with the default photo, toured through the scenes:
+// each is opened as a user opens it, looked at, and closed again.
+class SweepWindow {
+public:
+    virtual ~SweepWindow() = default;
+
 protected:
-    void SetUp() override
+    void openWindow()
     {
         platform::SetUiBridge(platform::MakeQtUiBridge());
         window = std::make_unique<pq::MainWindow>();
@@ -59,8 +84,9 @@ protected:
         };
         window->show();
         ASSERT_TRUE(ProcessUntil([&] { return window->initialized; }));
-        // The window starts maximised to the (small) test screen; it is
-        // given the size of a 1920 x 1080 screen's work area instead.
+        // The window starts maximised to the first screen; the caption
+        // sweep gives it the size of a 1920 x 1080 screen's work area
+        // instead, the screen sweep puts it on a screen of its own.
         if (window->maximizedToWorkArea())
             window->toggleMaximized();
         if (!pq::Repository().loaded())
@@ -81,7 +107,7 @@ protected:
         settle();
     }
 
-    void TearDown() override
+    void closeWindow()
     {
         pq::AbortProcessing();
         EXPECT_TRUE(ProcessUntil([] { return pq::EffectWorkerCount() == 0; }));
@@ -109,6 +135,100 @@ protected:
         QApplication::processEvents();
     }
 
+    // Looks at what a scene shows: a window, or the part of one the scene
+    // showed.
+    virtual void look(const fitcheck::Scene& scene, QWidget* top) = 0;
+
+    // Keeps what was found, once each, under the configuration and scene.
+    void report(const fitcheck::Scene& scene, const QStringList& found)
+    {
+        for (const QString& finding : found) {
+            if (seen.contains(finding))
+                continue;
+            seen.insert(finding);
+            findings << config + QStringLiteral(" ") + scene.name + QStringLiteral(": ") + finding;
+        }
+    }
+
+    // Opens, looks at and closes every scene `takes` takes.
+    void tour(const std::function<bool(const fitcheck::Scene&)>& takes)
+    {
+        for (const fitcheck::Scene& scene : scenes) {
+            if (!takes(scene))
+                continue;
+            if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
+                std::fprintf(stderr, "%s %s\n", qPrintable(config), qPrintable(scene.name));
+            if (scene.runsOwnLoop) {
+                lookWhenUp(scene, std::make_shared<bool>(true));
+            } else {
+                QWidget* top = scene.open();
+                settle();
+                if (top && top->isVisible()) {
+                    settle();
+                    look(scene, top);
+                } else {
+                    report(scene, {QStringLiteral("nothing came up to look at")});
+                }
+            }
+            scene.close();
+            settle();
+        }
+    }
+
+    // Opens a dialog or menu that runs its own loop, looks at it once it is
+    // up, then closes it.
+    void lookWhenUp(const fitcheck::Scene& scene, const std::shared_ptr<bool>& opening)
+    {
+        bool looked = false;
+        std::function<void()> check;
+        check = [this, &scene, opening, &check, &looked] {
+            if (!*opening)
+                return;
+            QWidget* up = QApplication::activePopupWidget();
+            if (!up)
+                up = QApplication::activeModalWidget();
+            if (!up) {
+                QTimer::singleShot(10, check);
+                return;
+            }
+            // A menu is looked at with its first entry under the mouse.
+            if (auto* menu = qobject_cast<QMenu*>(up))
+                menu->setActiveAction(menu->actions().value(0));
+            settle();
+            look(scene, up);
+            looked = true;
+            if (auto* dialog = qobject_cast<QDialog*>(up))
+                dialog->reject();
+            else
+                up->close();
+        };
+        QTimer::singleShot(0, check);
+        scene.open();
+        *opening = false;
+        if (!looked)
+            report(scene, {QStringLiteral("nothing came up to look at")});
+    }
+
+    std::unique_ptr<pq::MainWindow> window;
+    fitcheck::SceneState state;
+    std::vector<fitcheck::Scene> scenes;
+    QString config;
+    QSet<QString> seen;
+    QStringList findings;
+};
+
+class CaptionFit : public ::testing::TestWithParam<QString>, protected SweepWindow {
+protected:
+    void SetUp() override
+    {
+        // Windows of their own (the script editor) keep inside their screen:
+        // the screen has room for all of them at every size.
+        if (!ScreenNamed(QStringLiteral("design")))
+            GTEST_SKIP() << "no screen with room for the window: " << kScreensHint;
+        openWindow();
+    }
+    void TearDown() override { closeWindow(); }
+
     // Interface sizes the zoom offers are set as the user sets them; 200 %
     // (100 % on a monitor of twice the density) is laid out at scale 2.
     void setSize(int percent)
@@ -133,12 +253,8 @@ protected:
             std::fprintf(stderr, "%d%%: window %dx%d\n", percent, window->width(), window->height());
     }
 
-    // Looks at a window, or at the part of one a scene showed.
-    void look(const fitcheck::Scene& scene, QWidget* top)
+    void look(const fitcheck::Scene& scene, QWidget* top) override
     {
-        if (!top || !top->isVisible())
-            return;
-        settle();
         QImage shot;
         if (scene.picture)
             shot = scene.picture();
@@ -160,69 +276,8 @@ protected:
                                  .arg(c.ratio, 0, 'f', 2)
                                  .arg(c.text.name(), c.background.name());
             }
-        for (const QString& finding : found) {
-            if (seen.contains(finding))
-                continue;
-            seen.insert(finding);
-            findings << config + QStringLiteral(" ") + scene.name + QStringLiteral(": ") + finding;
-        }
+        report(scene, found);
     }
-
-    void tour(bool firstOfTheme, bool first)
-    {
-        for (const fitcheck::Scene& scene : scenes) {
-            if ((scene.varies == fitcheck::Varies::ByTheme && !firstOfTheme)
-                || (scene.varies == fitcheck::Varies::Never && !first))
-                continue;
-            if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
-                std::fprintf(stderr, "%s %s\n", qPrintable(config), qPrintable(scene.name));
-            if (scene.runsOwnLoop) {
-                lookWhenUp(scene, std::make_shared<bool>(true));
-            } else {
-                QWidget* top = scene.open();
-                settle();
-                look(scene, top);
-            }
-            scene.close();
-            settle();
-        }
-    }
-
-    // Opens a dialog or menu that runs its own loop, looks at it once it is
-    // up, then closes it.
-    void lookWhenUp(const fitcheck::Scene& scene, const std::shared_ptr<bool>& opening)
-    {
-        std::function<void()> check;
-        check = [this, &scene, opening, &check] {
-            if (!*opening)
-                return;
-            QWidget* up = QApplication::activePopupWidget();
-            if (!up)
-                up = QApplication::activeModalWidget();
-            if (!up) {
-                QTimer::singleShot(10, check);
-                return;
-            }
-            // A menu is looked at with its first entry under the mouse.
-            if (auto* menu = qobject_cast<QMenu*>(up))
-                menu->setActiveAction(menu->actions().value(0));
-            look(scene, up);
-            if (auto* dialog = qobject_cast<QDialog*>(up))
-                dialog->reject();
-            else
-                up->close();
-        };
-        QTimer::singleShot(0, check);
-        scene.open();
-        *opening = false;
-    }
-
-    std::unique_ptr<pq::MainWindow> window;
-    fitcheck::SceneState state;
-    std::vector<fitcheck::Scene> scenes;
-    QString config;
-    QSet<QString> seen;
-    QStringList findings;
 };
 
 TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
@@ -237,7 +292,10 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
         for (const int percent : {93, 50, 100, 150, 200}) {
             config = QStringLiteral("%1 %2 %3%:").arg(GetParam(), theme == pq::ThemeMode::Dark ? "dark" : "light").arg(percent);
             setSize(percent);
-            tour(firstOfTheme, first);
+            tour([&](const fitcheck::Scene& scene) {
+                return (scene.varies != fitcheck::Varies::ByTheme || firstOfTheme)
+                       && (scene.varies != fitcheck::Varies::Never || first);
+            });
             first = firstOfTheme = false;
         }
     }
@@ -248,5 +306,99 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
 
 INSTANTIATE_TEST_SUITE_P(Languages, CaptionFit, ::testing::ValuesIn(pq::LanguageLists::languageCodes()),
                          [](const auto& info) { return info.param.toStdString(); });
+
+// The screens a case is looked at on, by their names in
+// tests/offscreen_screens.json, and the interface sizes on each.
+struct ScreenCase {
+    QString language;
+    QStringList screens;
+    std::vector<int> percents;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.language.toStdString() << " on " << c.screens.join(u' ').toStdString();
+}
+
+// A window's place depends on the language only through the width and
+// height of its captions, and not on the theme. The interface sizes the
+// zoom offers run from 50 to 150 %: English is looked at on every screen
+// at five of them; every language at the two that leave a 1366 x 768
+// screen the least room in design units, where the longest captions are
+// most likely to push a window off it.
+std::vector<ScreenCase> ScreenCases()
+{
+    std::vector<ScreenCase> cases;
+    for (const char* screen : {"laptop", "full-hd", "qhd"})
+        cases.push_back({QStringLiteral("en"), {QString::fromLatin1(screen)}, {50, 75, 100, 125, 150}});
+    for (const QString& language : pq::LanguageLists::languageCodes())
+        if (language != QLatin1String("en"))
+            cases.push_back({language, {QStringLiteral("laptop")}, {125, 150}});
+    return cases;
+}
+
+class ScreenFit : public ::testing::TestWithParam<ScreenCase>, protected SweepWindow {
+protected:
+    void SetUp() override { openWindow(); }
+    void TearDown() override { closeWindow(); }
+
+    // The window maximised on `screen`, as it starts there, then the
+    // interface size set as the user sets it.
+    void placeOn(QScreen* screen, int percent)
+    {
+        if (window->maximizedToWorkArea())
+            window->toggleMaximized();
+        window->setMinimumSize(0, 0);
+        window->setGeometry(screen->availableGeometry().adjusted(50, 50, -50, -50));
+        settle();
+        window->toggleMaximized();
+        window->zoom().apply(float(percent / 100.0), false);
+        settle();
+    }
+
+    void look(const fitcheck::Scene& scene, QWidget* top) override
+    {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        QStringList found = fitcheck::CheckPlacement(top, screens);
+        // Every other window shown with it: a tip, a popup, an owned window.
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != top->window() && other->isVisible())
+                found << fitcheck::CheckPlacement(other, screens);
+        report(scene, found);
+    }
+};
+
+TEST_P(ScreenFit, EveryWindowPanelPopupAndMenuLiesInsideTheScreen)
+{
+    const ScreenCase& c = GetParam();
+    QElapsedTimer clock;
+    clock.start();
+    window->languages().switchLanguage(c.language);
+    for (const QString& name : c.screens) {
+        QScreen* screen = ScreenNamed(name);
+        if (!screen)
+            GTEST_SKIP() << "no screen \"" << name.toStdString() << "\": " << kScreensHint;
+        bool first = true;
+        for (const int percent : c.percents) {
+            config = QStringLiteral("%1 %2 %3%:").arg(c.language, name).arg(percent);
+            placeOn(screen, percent);
+            ASSERT_EQ(window->screen(), screen);
+            // Artwork looks the same at every size.
+            tour([&](const fitcheck::Scene& scene) { return scene.varies != fitcheck::Varies::Never || first; });
+            first = false;
+        }
+    }
+    if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
+        std::fprintf(stderr, "%s %s: %lld ms\n", qPrintable(c.language), qPrintable(c.screens.join(u' ')),
+                     clock.elapsed());
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenFit, ::testing::ValuesIn(ScreenCases()), [](const auto& info) {
+    QString name = info.param.language + u'_' + info.param.screens.join(u'_');
+    return name.replace(u'-', u'_').toStdString();
+});
 
 } // namespace

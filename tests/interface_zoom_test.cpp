@@ -1,6 +1,7 @@
 // The interface zoom in the window: the zoom window, the setting, the
 // window laid out at the applied scale, and the window's own chrome on
 // the screen it is shown on.
+#include "app/editing_tools.h"
 #include "app/interface_zoom.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -10,12 +11,18 @@
 #include "app/window_edges.h"
 #include "app/window_geometry.h"
 #include "app/zoom_window.h"
+#include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
 #include "event_loop.h"
 #include "platform/numeric.h"
 #include "platform/ui_bridge.h"
 #include "ui/interface_scale.h"
 #include "ui/settings.h"
+#include "workspace/document.h"
+#include "workspace/document_actions.h"
+#include "workspace/print_window.h"
+#include "workspace/text_tool.h"
+#include "workspace/text_window.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -159,6 +166,33 @@ TEST_F(ZoomTest, PanelsTakeTheScaleAsTheyArePlaced)
     ASSERT_NE(host, nullptr);
     panel->setParent(host);
     EXPECT_EQ(panel->size(), QSize(300, 150));
+}
+
+TEST_F(ZoomTest, TheFloatingWindowsStayInsideTheWindowAtALargerSize)
+{
+    window->setMinimumSize(0, 0);
+    window->setGeometry(0, 0, 1366, 768);
+    if (!pq::Repository().loaded())
+        pq::Repository().create();
+    window->documentActions().openDefaultImage();
+    ASSERT_TRUE(ProcessUntil([&] { return !window->document().resultImage.isNull(); }));
+    ASSERT_TRUE(ProcessUntil([] { return pq::EffectWorkerCount() == 0; }));
+    window->printWindow().toggle();
+    window->commands().run(QStringLiteral("addText"));
+    pq::TextWindow* text = window->editingTools().text().window();
+    ASSERT_NE(text, nullptr);
+    // Both left in the bottom-right corner, as a user may drag them.
+    const QWidget* frame = window->centralWidget();
+    for (QWidget* floating : {static_cast<QWidget*>(&window->printWindow()), static_cast<QWidget*>(text)}) {
+        ASSERT_TRUE(floating->isVisible());
+        floating->move(frame->width() - floating->width(), frame->height() - floating->height());
+    }
+    zoom().apply(1.5f, false);
+    for (const QWidget* floating : {static_cast<QWidget*>(&window->printWindow()), static_cast<QWidget*>(text)})
+        EXPECT_TRUE(frame->rect().contains(floating->geometry())) << floating->objectName().toStdString();
+    window->editingTools().text().cancel();
+    pq::AbortProcessing();
+    ASSERT_TRUE(ProcessUntil([] { return pq::EffectWorkerCount() == 0; }));
 }
 
 // A press, moves and a release on a resize strip, in screen coordinates.

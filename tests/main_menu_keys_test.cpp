@@ -1,17 +1,22 @@
 // The main menu driven from the keyboard: the order of its entries, wrap
 // around, Enter after closing, the remembered entry, the language popup.
+#include "app/interface_zoom.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/menu_keys.h"
 #include "event_loop.h"
 #include "ui/settings.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -223,6 +228,104 @@ TEST_F(MenuKeysTest, MenuShrinksToTheRoomBelowItNeverUnder200)
     window->resize(1400, 120);
     open();
     EXPECT_EQ(menu().height(), 200);
+}
+
+// The menu as a short window shows it at 150 %: the room below the button
+// is less than its entries need.
+class ShortMenuTest : public MenuKeysTest {
+protected:
+    void SetUp() override
+    {
+        MenuKeysTest::SetUp();
+        window->zoom().apply(1.5f, false);
+        window->setMinimumSize(0, 0);
+        window->setGeometry(0, 0, 1366, 768);
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        window->zoom().apply(1.0f, false);
+        MenuKeysTest::TearDown();
+    }
+
+    // Whether an entry shows whole inside the menu.
+    bool shownWhole(const QString& command)
+    {
+        const QLabel* label = menu().entry(command);
+        const QRect inMenu(label->mapTo(&menu(), QPoint(0, 0)), label->size());
+        return menu().rect().adjusted(2, 2, -2, -2).contains(inMenu);
+    }
+
+    // Wheel notches over the menu's entries (a caption passes them on to
+    // the scrolling view it lies in).
+    void wheel(int notches)
+    {
+        QWidget* at = menu().findChild<QAbstractScrollArea*>()->viewport();
+        const QPointF point(at->width() / 2.0, at->height() / 2.0);
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent event(point, at->mapToGlobal(point), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(at, &event);
+        }
+    }
+};
+
+TEST_F(ShortMenuTest, TheMenuEndsAboveTheWindowsBottomAndItsEntriesScroll)
+{
+    open();
+    ASSERT_TRUE(menu().isVisible());
+    EXPECT_LE(menu().geometry().bottom(), menu().parentWidget()->height() - 1);
+    EXPECT_TRUE(menu().scrolls());
+    // Its scroll bar says so, inside the menu's border.
+    const QScrollBar* bar = menu().findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    const QRect barRect(bar->mapTo(&menu(), QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(menu().rect().contains(barRect)) << barRect.x() << "," << barRect.y() << " " << barRect.width() << "x"
+                                                  << barRect.height();
+    EXPECT_TRUE(shownWhole(QStringLiteral("open")));
+    EXPECT_FALSE(shownWhole(QStringLiteral("interfaceSize")));
+}
+
+TEST_F(ShortMenuTest, TheKeysScrollTheHighlightedEntryIntoView)
+{
+    open();
+    press(Qt::Key_Up);
+    ASSERT_EQ(selected(), QStringLiteral("interfaceSize"));
+    EXPECT_TRUE(shownWhole(QStringLiteral("interfaceSize")));
+    press(Qt::Key_Down);
+    ASSERT_EQ(selected(), QStringLiteral("open"));
+    EXPECT_TRUE(shownWhole(QStringLiteral("open")));
+    // Enter on the last entry opens the interface size window.
+    press(Qt::Key_Up);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(window->zoom().windowOpen());
+}
+
+TEST_F(ShortMenuTest, TheWheelBringsTheLastEntryToTheMouse)
+{
+    open();
+    wheel(-30);
+    ASSERT_TRUE(shownWhole(QStringLiteral("interfaceSize")));
+    // A click there chooses the smaller size.
+    QLabel* entry = menu().entry(QStringLiteral("interfaceSize"));
+    QTest::mouseClick(entry, Qt::LeftButton, Qt::NoModifier, QPoint(10, entry->height() / 2));
+    EXPECT_TRUE(window->zoom().windowOpen());
+    EXPECT_FALSE(menu().isVisible());
+    // Opened again, it starts at its first entry.
+    window->zoom().closeClicked();
+    open();
+    EXPECT_TRUE(shownWhole(QStringLiteral("open")));
+}
+
+TEST_F(ShortMenuTest, InARoomyWindowNothingScrolls)
+{
+    window->setGeometry(0, 0, 1920, 1440);
+    QApplication::processEvents();
+    open();
+    EXPECT_FALSE(menu().scrolls());
+    EXPECT_TRUE(shownWhole(QStringLiteral("interfaceSize")));
 }
 
 } // namespace

@@ -351,6 +351,33 @@ TEST_F(Editor, ReferenceIndexJumpsAndScrollsBack)
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(Editor, TheReferenceIsLaidOutAtTheInterfaceSizeWithItsTextInside)
+{
+    for (const double scale : {1.0, 1.5}) {
+        // As a zoom lays the editor out.
+        SetInterfaceScale(scale);
+        ScaleWidgetTree(editor.get(), scale);
+        editor->show();
+        editor->button(QStringLiteral("BtnScriptHelp"))->click();
+        ScriptReferencePanel* panel = editor->reference();
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(testloop::ProcessUntil([&] { return panel->text()->viewport()->height() > 100; }));
+        // Its design width, or what the editor leaves it.
+        const QWidget* ground = panel->parentWidget();
+        EXPECT_EQ(panel->width(), std::min(Units(614), ground->width() - Units(195))) << scale;
+        EXPECT_TRUE(ground->rect().contains(panel->geometry())) << scale;
+        EXPECT_EQ(panel->text()->horizontalScrollBar()->maximum(), 0) << "no line runs past the edge at " << scale;
+        const QPushButton* close = panel->findChild<QPushButton*>(QStringLiteral("BtnCloseScriptHelp"));
+        const fitcheck::CaptionFit fit = fitcheck::FitOf(close);
+        EXPECT_TRUE(fit.fits) << fit.width << " in " << fit.room << " at " << scale;
+        EXPECT_TRUE(panel->rect().contains(close->geometry())) << scale;
+        editor->button(QStringLiteral("BtnScriptHelp"))->click();
+        editor->hide();
+    }
+    ScaleWidgetTree(editor.get(), 1.0);
+    SetInterfaceScale(1.0);
+}
+
 // The script list follows the theme: the window's own style sheet dresses
 // combo boxes in dialogs only, which left it white with pale text.
 TEST_F(Editor, TheScriptListFollowsTheTheme)

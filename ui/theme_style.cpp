@@ -180,6 +180,7 @@ QScrollBar::handle:vertical { background: @line; border-radius: 3px; min-height:
 QScrollBar::handle:vertical:hover { background: @border; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+#menuScroll QScrollBar::handle:vertical { background: @muted; }
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 4px 1px 4px; }
 QScrollBar::handle:horizontal { background: @line; border-radius: 3px; min-width: 30px; }
 QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }

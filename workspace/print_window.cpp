@@ -1,5 +1,7 @@
 #include "workspace/print_window.h"
 
+#include "ui/fit_inside.h"
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
@@ -150,6 +152,9 @@ void PrintWindow::toggle()
         return;
     }
     AutoFitTexts(this);
+    // Inside the window, laid out smaller when the window is too small.
+    if (parentWidget())
+        FitPanelInside(this, InterfaceScale(), parentWidget()->rect());
     show();
     raise();
     repaint();

@@ -2,6 +2,8 @@
 
 #include "gfx/canvas.h"
 #include "gfx/surface.h"
+#include "ui/fit_inside.h"
+#include "ui/interface_scale.h"
 #include "workspace/canvas_area.h"
 #include "workspace/canvas_view.h"
 #include "workspace/document.h"
@@ -183,6 +185,9 @@ void TextTool::toggleWindow()
     QWidget* parent = window_->parentWidget();
     if (parent && window_->pos() == QPoint(0, 0))
         window_->move(std::max(0, (parent->width() - window_->width()) / 2), 80);
+    // Where it was left, inside the window as it is now.
+    if (parent)
+        FitPanelInside(window_, InterfaceScale(), parent->rect());
     window_->show();
     window_->raise();
     window_->textField()->setFocus(Qt::OtherFocusReason);

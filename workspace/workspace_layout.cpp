@@ -1,8 +1,25 @@
 #include "workspace/workspace_layout.h"
 
+#include "ui/fit_inside.h"
+#include "ui/interface_scale.h"
+
 #include <QEvent>
 
+#include <algorithm>
+
 namespace pq {
+namespace {
+
+// Room kept free around a centred part.
+constexpr int kMargin = 10;
+
+QRect RoomIn(const QRect& area)
+{
+    const int margin = Units(kMargin);
+    return area.adjusted(margin, margin, -margin, -margin);
+}
+
+} // namespace
 
 WorkspaceLayout::WorkspaceLayout(QWidget* parent) : QWidget(parent) {}
 
@@ -18,6 +35,14 @@ void WorkspaceLayout::setGalleryStrip(QWidget* strip, QWidget* toggle)
 
 void WorkspaceLayout::addCentredBox(QWidget* box)
 {
+    // A box may reach over the panels beside a narrow workspace: it lies on
+    // the window's frame, centred over the workspace as far as the frame
+    // lets it.
+    QWidget* frame = this;
+    while (frame->parentWidget() && !frame->parentWidget()->isWindow())
+        frame = frame->parentWidget();
+    if (box->parentWidget() != frame)
+        box->setParent(frame);
     centred_ << box;
     box->installEventFilter(this);
     relayout();
@@ -27,12 +52,11 @@ void WorkspaceLayout::relayout()
 {
     if (viewport_)
         viewport_->setGeometry(rect());
-    if (dropZone_) {
-        dropZone_->move((width() - dropZone_->width()) / 2, (height() - dropZone_->height()) / 2 - 20);
+    placeCentred();
+    if (dropZone_)
         dropZone_->raise();
-    }
-    for (QWidget* box : centred_)
-        box->move((width() - box->width()) / 2, (height() - box->height()) / 2);
+    if (dropZone_ || !centred_.isEmpty())
+        queueFit();
     if (strip_ && toggle_) {
         const int stripHeight = strip_->height();
         strip_->setGeometry(0, height() - stripHeight, width() - 1, stripHeight);
@@ -40,6 +64,36 @@ void WorkspaceLayout::relayout()
         strip_->raise();
         toggle_->raise();
     }
+}
+
+void WorkspaceLayout::placeCentred()
+{
+    if (dropZone_)
+        dropZone_->move((width() - dropZone_->width()) / 2, std::max(0, (height() - dropZone_->height()) / 2 - 20));
+    for (QWidget* box : centred_) {
+        const QWidget* frame = box->parentWidget();
+        QRect place(QPoint(), box->size());
+        place.moveCenter(mapTo(frame, rect().center()));
+        box->move(KeepInside(place, RoomIn(frame->rect())).topLeft());
+    }
+}
+
+void WorkspaceLayout::queueFit()
+{
+    if (fitQueued_)
+        return;
+    fitQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { fitCentred(); }, Qt::QueuedConnection);
+}
+
+void WorkspaceLayout::fitCentred()
+{
+    fitQueued_ = false;
+    if (dropZone_)
+        ScaleTreeToFit(dropZone_, InterfaceScale(), RoomIn(rect()).size());
+    for (QWidget* box : centred_)
+        ScaleTreeToFit(box, InterfaceScale(), RoomIn(box->parentWidget()->rect()).size());
+    placeCentred();
 }
 
 void WorkspaceLayout::resizeEvent(QResizeEvent*)

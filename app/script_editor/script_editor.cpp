@@ -3,6 +3,8 @@
 #include "app/script_editor/script_editor.h"
 
 #include "app/script_editor/script_reference_panel.h"
+#include "app/work_area.h"
+#include "platform/numeric.h"
 #include "scripting/script_example.h"
 #include "scripting/script_parser.h"
 #include "ui/interface_scale.h"
@@ -30,6 +32,11 @@
 
 namespace pq {
 namespace {
+
+QSize ScaledSize(const QSize& design, double scale)
+{
+    return QSize(platform::Round(design.width() * scale), platform::Round(design.height() * scale));
+}
 
 // The status line's colours on the editor's dark and light grounds, each
 // at 4.5:1 or more.
@@ -72,7 +79,7 @@ ScriptEditor::ScriptEditor(QWidget* owner, const std::function<bool()>& software
     setObjectName(QStringLiteral("FormScriptEditor"));
     setWindowTitle(Translate(QStringLiteral("Script Editor")));
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(829, 768);
+    resize(kDesignSize);
     current_.effectNumber = -1;
 
     auto* stack = new QStackedLayout(this);
@@ -389,7 +396,9 @@ void ScriptEditor::enterMiniMode()
     miniProgress_->setValue(progress_->value());
     miniStatus_->setText(status_->text());
     static_cast<QStackedLayout*>(layout())->setCurrentIndex(1);
-    setFixedSize(Units(344), Units(136));
+    setFixedSize(Units(kMiniDesignSize.width()), Units(kMiniDesignSize.height()));
+    if (isVisible())
+        FitIntoWorkArea(*this);
 }
 
 void ScriptEditor::leaveMiniMode()
@@ -401,6 +410,24 @@ void ScriptEditor::leaveMiniMode()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(savedSize_);
+    // The small panel may have been dragged near an edge.
+    if (isVisible())
+        FitIntoWorkArea(*this);
+}
+
+void ScriptEditor::setInterfaceScale(double scale)
+{
+    // The window keeps its top-left corner and takes its size at the new
+    // scale, as far as the work area of its display lets it.
+    if (miniMode_) {
+        savedSize_ = ScaledSize(kDesignSize, scale);
+        setFixedSize(ScaledSize(kMiniDesignSize, scale));
+    } else {
+        resize(ScaledSize(kDesignSize, scale));
+    }
+    // A hidden editor is fitted as it is shown.
+    if (isVisible())
+        FitIntoWorkArea(*this);
 }
 
 void ScriptEditor::startCubeAnimation()
@@ -420,7 +447,11 @@ void ScriptEditor::toggleReference()
         return;
     }
     reference_->prepare();
-    reference_->setGeometry(195, 40, 614, std::min(672, background_->height() - 44));
+    // Over the script, inside the editor however small it was made.
+    const int left = Units(195);
+    const int top = Units(40);
+    reference_->setGeometry(left, top, std::min(Units(614), background_->width() - left),
+                            std::min(Units(672), background_->height() - top - Units(4)));
     reference_->show();
     reference_->raise();
 }

@@ -81,6 +81,12 @@ public:
     void enterMiniMode();
     void leaveMiniMode();
     void toggleReference();
+    // Its size at a new interface scale (called as its tree is scaled).
+    Q_INVOKABLE void setInterfaceScale(double scale);
+
+    // The window and its small panel while a script runs, in design units.
+    static constexpr QSize kDesignSize{829, 768};
+    static constexpr QSize kMiniDesignSize{344, 136};
 
     // How the status line reads: quiet grey, an error, or success.
     enum class StatusTone { Quiet, Error, Success };

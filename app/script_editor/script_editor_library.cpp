@@ -4,6 +4,7 @@
 
 #include "scripting/script_example.h"
 #include "scripting/script_text.h"
+#include "ui/interface_scale.h"
 #include "ui/translate.h"
 
 #include <QAbstractItemView>
@@ -133,7 +134,7 @@ void ScriptEditor::showBlendModes(QPushButton* anchor)
         return;
     // Just below the button, "normal" chosen.
     const QPoint at = anchor->mapTo(blendModes_->parentWidget(), QPoint(0, anchor->height() + 2));
-    blendModes_->setGeometry(at.x(), at.y(), anchor->width(), 28);
+    blendModes_->setGeometry(at.x(), at.y(), anchor->width(), Units(28));
     blendModes_->setCurrentIndex(0);
     blendModes_->show();
     blendModes_->raise();

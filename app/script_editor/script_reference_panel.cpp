@@ -1,5 +1,6 @@
 #include "app/script_editor/script_reference_panel.h"
 
+#include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/translate.h"
 
@@ -133,12 +134,12 @@ void ScriptReferencePanel::applyTheme()
 void ScriptReferencePanel::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    // Text at (8, 8), the Close button centred under it.
-    const int buttonTop = height() - 8 - 33 - 12;
-    text_->setGeometry(8, 8, width() - 16, buttonTop - 8 - 16);
-    close_->setGeometry((width() - 200) / 2, buttonTop, 200, 33);
+    // Text at (8, 8), the Close button centred under it, in design units.
+    const int buttonTop = height() - Units(8 + 33 + 12);
+    text_->setGeometry(Units(8), Units(8), width() - Units(16), buttonTop - Units(8 + 16));
+    close_->setGeometry((width() - Units(200)) / 2, buttonTop, Units(200), Units(33));
     const QWidget* view = text_->viewport();
-    scrollTop_->move(view->width() - 44 - 16, view->height() - 44 - 8);
+    scrollTop_->move(view->width() - Units(44 + 16), view->height() - Units(44 + 8));
 }
 
 int ScriptReferencePanel::topLine() const
