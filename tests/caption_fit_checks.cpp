@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -140,6 +142,24 @@ CaptionFit DrawnCaptionFit(const QString& caption, const QFont& font, const QRec
     return fit;
 }
 
+// The rectangle the style draws a button's caption (and icon) in: inside
+// its border and padding, as a style sheet sets them, and beside a check
+// box's mark.
+QRect StyledContents(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(button))
+        element = QStyle::SE_RadioButtonContents;
+    return button->style()->subElementRect(element, &option, button) & button->contentsRect();
+}
+
 // Push buttons and check boxes: the style's room for the caption.
 CaptionFit StyledButtonFit(const QAbstractButton* button)
 {
@@ -149,11 +169,7 @@ CaptionFit StyledButtonFit(const QAbstractButton* button)
         return fit;
     fit.hasCaption = true;
     const QFontMetricsF metrics(button->font());
-    QRect room = button->contentsRect();
-    if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))
-        room.adjust(22, 0, 0, 0); // the check mark and its gap
-    else
-        room.adjust(4, 0, -4, 0);
+    QRect room = StyledContents(button);
     if (!button->icon().isNull())
         room.adjust(button->iconSize().width() + 4, 0, 0, 0);
     fit.room = room.width();
@@ -278,6 +294,14 @@ QStyleOptionViewItem ItemOption(const QAbstractItemView* view, const QModelIndex
     return option;
 }
 
+// A view that scrolls brings every row into sight (its scroll bar counts
+// pixels or rows); one that does not shows what fits.
+bool Scrolls(const QAbstractItemView* view)
+{
+    const QScrollBar* bar = view->verticalScrollBar();
+    return bar->maximum() > bar->minimum();
+}
+
 // The rows of a list (an effect list, a combo box's popup): each caption
 // must fit the room its row leaves for text and stand out from the row.
 // `contrastAt` measures an area of the viewport.
@@ -294,7 +318,17 @@ void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt
         const QModelIndex index = model->index(row, column, view->rootIndex());
         const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
         const QRect rowRect = view->visualRect(index);
-        if (text.trimmed().isEmpty() || !rowRect.intersects(port->rect()))
+        if (text.trimmed().isEmpty())
+            continue;
+        // A row the view neither shows whole nor can scroll to is cut off
+        // (a popup list too short for its entries).
+        const QRect rowBand(port->rect().left(), rowRect.top(), port->rect().width(), rowRect.height());
+        if (!port->rect().contains(rowBand) && !Scrolls(view))
+            findings << QStringLiteral("%1 item \"%2\": row %3 px high, %4 px of it shown")
+                            .arg(NameOf(view), text)
+                            .arg(rowRect.height())
+                            .arg((rowBand & port->rect()).height());
+        if (!rowRect.intersects(port->rect()))
             continue;
         const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
         QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
