@@ -62,6 +62,9 @@ void Centre(QWidget* widget)
 // colours: it takes the window's interface size, language and theme.
 void FitToWindow(QWidget* panel)
 {
+    // Polished first: its layout has asked the style about it already, and
+    // a new style sheet reaches the style's answers only once polished.
+    panel->ensurePolished();
     ScaleWidgetTree(panel, InterfaceScale());
     if (GetCurrentLanguage() != QLatin1String("en"))
         TranslateComponent(panel);

@@ -22,7 +22,7 @@ constexpr QRgb kHintColor = 0xFFBCC2CB;
 
 QString ColorName(QRgb color)
 {
-    return QColor::fromRgba(color).name(QColor::HexArgb);
+    return QColor::fromRgba(color).name(qAlpha(color) == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
 // A sharp shadow on an outlined button would copy its caption 3 units

@@ -295,11 +295,16 @@ QStyleOptionViewItem ItemOption(const QAbstractItemView* view, const QModelIndex
 }
 
 // A view that scrolls brings every row into sight (its scroll bar counts
-// pixels or rows); one that does not shows what fits.
-bool Scrolls(const QAbstractItemView* view)
+// pixels or rows); one that does not shows what fits. A combo box's list
+// shows its entries whole, up to the most it shows at once.
+bool ScrollsToEveryRow(const QAbstractItemView* view)
 {
     const QScrollBar* bar = view->verticalScrollBar();
-    return bar->maximum() > bar->minimum();
+    if (bar->maximum() <= bar->minimum())
+        return false;
+    const QWidget* popup = view->window();
+    const auto* combo = popup ? qobject_cast<const QComboBox*>(popup->parentWidget()) : nullptr;
+    return !combo || combo->count() > combo->maxVisibleItems();
 }
 
 // The rows of a list (an effect list, a combo box's popup): each caption
@@ -320,14 +325,17 @@ void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt
         const QRect rowRect = view->visualRect(index);
         if (text.trimmed().isEmpty())
             continue;
-        // A row the view neither shows whole nor can scroll to is cut off
-        // (a popup list too short for its entries).
-        const QRect rowBand(port->rect().left(), rowRect.top(), port->rect().width(), rowRect.height());
-        if (!port->rect().contains(rowBand) && !Scrolls(view))
-            findings << QStringLiteral("%1 item \"%2\": row %3 px high, %4 px of it shown")
+        // A row whose line of text the view neither shows whole nor can
+        // scroll to is cut off (a popup list too short for its entries).
+        // The band of its line's glyphs: the line less a pixel each side.
+        const int line = std::min(QFontMetrics(view->font()).height(), rowRect.height()) - 2;
+        const QRect textBand(port->rect().left(), rowRect.top() + (rowRect.height() - line) / 2, port->rect().width(),
+                             line);
+        if (!port->rect().contains(textBand) && !ScrollsToEveryRow(view))
+            findings << QStringLiteral("%1 item \"%2\": its line %3 px high, %4 px of it shown")
                             .arg(NameOf(view), text)
-                            .arg(rowRect.height())
-                            .arg((rowBand & port->rect()).height());
+                            .arg(line)
+                            .arg((textBand & port->rect()).height());
         if (!rowRect.intersects(port->rect()))
             continue;
         const QStyleOptionViewItem option = ItemOption(view, index, rowRect);

@@ -437,7 +437,7 @@ void ScriptEditor::applyEditorTheme()
     miniPanel_->setStyleSheet(
         QStringLiteral("QFrame#MiniPanel { background: %1; border-radius: 8px; }").arg(light ? "#E8ECF2" : "#1F2937"));
     miniStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#1E2A38" : "#FFFFFF"));
-    scriptsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#566275" : "#AAAAAA"));
+    scriptsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#4A5568" : "#AAAAAA"));
     colorStatus();
     for (QLabel* caption : groupCaptions_)
         caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#566275" : "#8A94A6"));
