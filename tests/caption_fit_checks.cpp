@@ -323,7 +323,8 @@ void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt
         const QModelIndex index = model->index(row, column, view->rootIndex());
         const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
         const QRect rowRect = view->visualRect(index);
-        if (text.trimmed().isEmpty())
+        // A header view lists its model's rows with no room of their own.
+        if (text.trimmed().isEmpty() || rowRect.height() <= 0)
             continue;
         // A row whose line of text the view neither shows whole nor can
         // scroll to is cut off (a popup list too short for its entries).

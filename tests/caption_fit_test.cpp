@@ -168,10 +168,11 @@ protected:
         }
     }
 
-    void tour(bool firstOfTheme, bool first)
+    // A toolkit dialog is looked at once a theme, at the automatic size.
+    void tour(bool automaticSize, bool first)
     {
         for (const fitcheck::Scene& scene : scenes) {
-            if ((scene.varies == fitcheck::Varies::ByTheme && !firstOfTheme)
+            if ((scene.varies == fitcheck::Varies::ByTheme && !automaticSize)
                 || (scene.varies == fitcheck::Varies::Never && !first))
                 continue;
             if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
@@ -237,12 +238,11 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
     // window switched to them.
     for (const pq::ThemeMode theme : {pq::ThemeMode::Light, pq::ThemeMode::Dark}) {
         window->applyTheme(theme);
-        bool firstOfTheme = true;
         for (const int percent : {150, 93, 50, 100, 200}) {
             config = QStringLiteral("%1 %2 %3%:").arg(GetParam(), theme == pq::ThemeMode::Dark ? "dark" : "light").arg(percent);
             setSize(percent);
-            tour(firstOfTheme, first);
-            first = firstOfTheme = false;
+            tour(percent == 93, first);
+            first = false;
         }
     }
     if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
