@@ -8,6 +8,9 @@
 #include "platform/ui_bridge.h"
 #include "scripting/script_text.h"
 #include "ui/dictionary.h"
+#include "ui/interface_scale.h"
+#include "ui/theme.h"
+#include "ui/theme_walk.h"
 #include "workspace/document.h"
 #include "workspace/document_actions.h"
 #include "workspace/effect_panel.h"
@@ -53,6 +56,20 @@ void Centre(QWidget* widget)
 {
     if (QWidget* owner = widget->parentWidget())
         widget->move((owner->width() - widget->width()) / 2, (owner->height() - widget->height()) / 2);
+}
+
+// A panel made now is built in design units, in English and in the designed
+// colours: it takes the window's interface size, language and theme.
+void FitToWindow(QWidget* panel)
+{
+    // Polished first: its layout has asked the style about it already, and
+    // a new style sheet reaches the style's answers only once polished.
+    panel->ensurePolished();
+    ScaleWidgetTree(panel, InterfaceScale());
+    if (GetCurrentLanguage() != QLatin1String("en"))
+        TranslateComponent(panel);
+    if (gThemeMode == ThemeMode::Light)
+        WalkThemeColors(panel, true);
 }
 
 } // namespace
@@ -128,14 +145,12 @@ void BatchMode::createControls()
         connect(startPanel_->loadScriptButton, &QPushButton::clicked, this, [this] { loadScriptFile(); });
         connect(startPanel_->scriptCombo, &QComboBox::activated, this, [this](int index) { chooseBuiltInScript(index); });
         fillScriptCombo();
-        if (GetCurrentLanguage() != QLatin1String("en"))
-            TranslateComponent(startPanel_);
+        FitToWindow(startPanel_);
     }
     if (!overlay_) {
         overlay_ = new BatchOverlay(&parts_.window);
         connect(overlay_->cancelButton, &QPushButton::clicked, this, [this] { cancelBatch(); });
-        if (GetCurrentLanguage() != QLatin1String("en"))
-            TranslateComponent(overlay_);
+        FitToWindow(overlay_);
     }
 }
 

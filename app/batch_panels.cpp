@@ -1,15 +1,16 @@
 #include "app/batch_panels.h"
 
 #include "ui/widgets/panel_close_button.h"
-#include "ui/theme.h"
 #include "ui/theme_style.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace pq {
 namespace {
@@ -21,7 +22,7 @@ constexpr QRgb kHintColor = 0xFFBCC2CB;
 
 QString ColorName(QRgb color)
 {
-    return QColor::fromRgba(color).name(QColor::HexArgb);
+    return QColor::fromRgba(color).name(qAlpha(color) == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
 // A sharp shadow on an outlined button would copy its caption 3 units
@@ -35,33 +36,48 @@ void AddShadow(QWidget* widget, double blur)
     widget->setGraphicsEffect(shadow);
 }
 
-// The panel plate both batch panels stand on.
+// The panel plate both batch panels stand on, in the designed (dark)
+// colours: the light theme's walk recolours it.
 void StylePlate(QWidget* plate, const char* name)
 {
     plate->setObjectName(QString::fromLatin1(name));
     plate->setAttribute(Qt::WA_StyledBackground);
     plate->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 15px; }"
                                         "QLabel { background: transparent; }")
-                             .arg(QString::fromLatin1(name), ColorName(ThemedColor(kPanelColor))));
+                             .arg(QString::fromLatin1(name), ColorName(kPanelColor)));
     AddShadow(plate, 8);
 }
 
-QPushButton* MakeButton(const QString& text, const char* role, QWidget* parent, QRect at)
+// A button at least `width` wide and `height` high that grows with a longer
+// caption.
+QPushButton* MakeButton(const QString& text, const char* role, QWidget* parent, int width, int height)
 {
     auto* button = new QPushButton(text, parent);
     button->setProperty("role", QString::fromLatin1(role));
-    button->setGeometry(at);
+    button->setMinimumWidth(width);
+    button->setFixedHeight(height);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
-QLabel* MakeLabel(const QString& text, int size, QRgb color, QWidget* parent, QRect at)
+QLabel* MakeLabel(const QString& text, int size, QRgb color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(InterfaceFont(size));
-    label->setGeometry(at);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ColorName(color)));
     return label;
+}
+
+// A row holding `widgets` side by side, centred.
+QHBoxLayout* CentredRow(std::initializer_list<QWidget*> widgets, int spacing = 0)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    row->addStretch(1);
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    row->addStretch(1);
+    return row;
 }
 
 } // namespace
@@ -74,34 +90,63 @@ BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
     closeButton->setObjectName(QStringLiteral("batchCloseButton"));
     closeButton->setGeometry(564, 10, 26, 26);
     closeButton->setCursor(Qt::PointingHandCursor);
-    messageLabel = MakeLabel({}, 14, ThemedTextColor(0xFFFFFFFF), this, QRect(45, 26, 510, 50));
+
+    messageLabel = MakeLabel({}, 14, 0xFFFFFFFF, this);
     messageLabel->setObjectName(QStringLiteral("batchMessageLabel"));
     messageLabel->setWordWrap(true);
-    cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", this, QRect(90, 80, 200, 33));
+    messageLabel->setFixedHeight(50);
+    cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", this, 200, 33);
     cancelButton->setObjectName(QStringLiteral("batchCancelPreButton"));
-    startButton = MakeButton(QStringLiteral("Start batch"), "primary", this, QRect(310, 80, 200, 33));
+    startButton = MakeButton(QStringLiteral("Start batch"), "primary", this, 200, 33);
     startButton->setObjectName(QStringLiteral("batchStartButton"));
     auto* line = new QWidget(this);
-    line->setGeometry(40, 135, 520, 1);
+    line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
     line->setStyleSheet(QStringLiteral("background: #40FFFFFF;"));
-    MakeLabel(QStringLiteral("Advanced: run a script instead of the current effect"), 11, kHintColor, this,
-              QRect(20, 148, 560, 18))
-        ->setAlignment(Qt::AlignCenter);
-    loadScriptButton = MakeButton(QStringLiteral("Load script..."), "ghost", this, QRect(220, 173, 160, 28));
+    auto* scriptHint = MakeLabel(QStringLiteral("Advanced: run a script instead of the current effect"), 11, kHintColor, this);
+    scriptHint->setAlignment(Qt::AlignCenter);
+    scriptHint->setFixedHeight(18);
+    loadScriptButton = MakeButton(QStringLiteral("Load script..."), "ghost", this, 200, 28);
     loadScriptButton->setObjectName(QStringLiteral("batchLoadScriptButton"));
-    MakeLabel(QStringLiteral("...or pick an embedded script:"), 11, kHintColor, this, QRect(20, 209, 560, 16))
-        ->setAlignment(Qt::AlignCenter);
+    auto* comboHint = MakeLabel(QStringLiteral("...or pick an embedded script:"), 11, kHintColor, this);
+    comboHint->setAlignment(Qt::AlignCenter);
+    comboHint->setFixedHeight(16);
     scriptCombo = new QComboBox(this);
     scriptCombo->setObjectName(QStringLiteral("batchScriptCombo"));
-    scriptCombo->setGeometry(150, 230, 300, 26);
+    scriptCombo->setFixedSize(300, 26);
     scriptCombo->setCursor(Qt::PointingHandCursor);
     // The list's entries in the panel's colours, readable in both themes.
     scriptCombo->setStyleSheet(QStringLiteral("QComboBox, QComboBox QAbstractItemView { background: %1; color: %2; }"
                                               "QComboBox { border: 1px solid #545F72; border-radius: 6px;"
                                               " padding: 0px 6px; }"
                                               "QComboBox QAbstractItemView { selection-background-color: #2563EB; }")
-                                   .arg(ColorName(ThemedColor(0xFF1F2937)), ColorName(ThemedTextColor(0xFFFFFFFF))));
+                                   .arg(ColorName(0xFF1F2937), ColorName(0xFFFFFFFF)));
+
+    // Rows from the top; a longer caption widens its button, up to the
+    // panel's width.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 26, 20, 20);
+    column->setSpacing(0);
+    auto* message = new QHBoxLayout;
+    message->setContentsMargins(25, 0, 25, 0);
+    message->addWidget(messageLabel);
+    column->addLayout(message);
+    column->addSpacing(4);
+    column->addLayout(CentredRow({cancelButton, startButton}, 20));
+    column->addSpacing(22);
+    auto* rule = new QHBoxLayout;
+    rule->setContentsMargins(20, 0, 20, 0);
+    rule->addWidget(line);
+    column->addLayout(rule);
+    column->addSpacing(12);
+    column->addWidget(scriptHint);
+    column->addSpacing(7);
+    column->addLayout(CentredRow({loadScriptButton}));
+    column->addSpacing(8);
+    column->addWidget(comboHint);
+    column->addSpacing(5);
+    column->addLayout(CentredRow({scriptCombo}));
+    column->addStretch(1);
     hide();
 }
 
@@ -111,14 +156,26 @@ BatchOverlay::BatchOverlay(QWidget* parent) : QWidget(parent)
     panel = new QWidget(this);
     StylePlate(panel, "batchOverlayPanel");
     panel->setFixedSize(500, 130);
-    progressLabel = MakeLabel({}, 16, ThemedTextColor(0xFFFFFFFF), panel, QRect(10, 25, 480, 30));
+    progressLabel = MakeLabel({}, 16, 0xFFFFFFFF, panel);
     progressLabel->setObjectName(QStringLiteral("batchProgressLabel"));
     progressLabel->setAlignment(Qt::AlignCenter);
-    noticeLabel = MakeLabel({}, 11, ThemedTextColor(0xFFFCA5A5), panel, QRect(10, 53, 480, 18));
+    progressLabel->setFixedHeight(30);
+    noticeLabel = MakeLabel({}, 11, 0xFFFCA5A5, panel);
     noticeLabel->setObjectName(QStringLiteral("batchNoticeLabel"));
     noticeLabel->setAlignment(Qt::AlignCenter);
-    cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", panel, QRect(150, 75, 200, 33));
+    noticeLabel->setFixedHeight(18);
+    // The notice is shortened to the room it has; it never widens the panel.
+    noticeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", panel, 200, 33);
     cancelButton->setObjectName(QStringLiteral("batchCancelButton"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 25, 10, 22);
+    column->setSpacing(0);
+    column->addWidget(progressLabel);
+    column->addWidget(noticeLabel);
+    column->addSpacing(2);
+    column->addLayout(CentredRow({cancelButton}));
+    column->addStretch(1);
     hide();
 }
 

@@ -34,7 +34,7 @@ bool BoxKeys::escape() const
             manualBrush.escape();
         return true;
     }
-    if (Try(textWindow, &KeyBox::escape))
+    if (Try(textWindow, &KeyBox::escape) || Try(batchStart, &KeyBox::escape) || Try(printWindow, &KeyBox::escape))
         return true;
     const bool cropped = Try(cropSelection, &KeyBox::escape);
     const bool donated = Try(donation, &KeyBox::escape);

@@ -16,12 +16,15 @@ struct KeyBox {
 };
 
 // Enter and Esc, in the order they try the boxes. The interface-zoom
-// window, the manual brush (Esc) and the text window take the key alone;
-// the crop selection and the donation box both act when both are open.
+// window, the manual brush (Esc), the text window, the batch's start panel
+// and the print window take the key alone; the crop selection and the
+// donation box both act when both are open.
 struct BoxKeys {
     KeyBox interfaceZoom;
     KeyBox manualBrush;
     KeyBox textWindow;
+    KeyBox batchStart;
+    KeyBox printWindow;
     KeyBox cropSelection;
     KeyBox donation;
 

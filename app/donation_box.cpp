@@ -100,6 +100,10 @@ void DonationBox::open()
 {
     const UiPalette& palette = CurrentPalette();
     letter_->setText(Letter());
+    // The caption is kept without the blanks of its key, so the language
+    // switch's walk finds no translation for it: it is set here, in the
+    // language of the moment.
+    buyButton_->setText(BuyCaption());
     letter_->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(palette.text)));
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(CssColor(palette.textStrong)));
     SetIconLabel(icon_, QStringLiteral("coffee"), QColor(0xFD, 0xBA, 0x74), 28);

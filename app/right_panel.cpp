@@ -1,5 +1,6 @@
 #include "app/right_panel.h"
 
+#include "ui/widgets/panel_wheel.h"
 #include "workspace/effect_panel.h"
 #include "workspace/preview_pane.h"
 #include "workspace/preview_panel.h"
@@ -35,6 +36,7 @@ RightPanel::RightPanel(Document& document, const UserDialogs& dialogs, QWidget* 
     column->addWidget(preview_->pane(), 0, Qt::AlignHCenter);
     column->addWidget(effects_, 1);
     scroll->setWidget(content);
+    ScrollPanelWithWheel(scroll);
 }
 
 } // namespace pq

@@ -47,7 +47,7 @@ UpdateBox::UpdateBox(QWidget* parent) : QFrame(parent)
     visitButton_->setObjectName(QStringLiteral("visitWebsiteButton"));
     visitButton_->setProperty("role", "primary");
     visitButton_->setGeometry(369 - 24 - 190, 210 - 18 - 36, 190, 36);
-    cancelButton_->setGeometry(visitButton_->x() - 10 - 100, visitButton_->y(), 100, 36);
+    cancelButton_->setGeometry(visitButton_->x() - 10 - 110, visitButton_->y(), 110, 36);
     for (QPushButton* b : {cancelButton_, visitButton_}) {
         b->setFont(InterfaceFont(13, QFont::Medium));
         b->setCursor(Qt::PointingHandCursor);

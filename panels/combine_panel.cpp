@@ -72,9 +72,9 @@ CombinePanel::CombinePanel(QWidget* parent) : QWidget(parent), amountTimer(this)
         "QLabel { color: #FFFFFF; background: transparent; }"
         "#controlArea { background: #314158; border-radius: 15px; }"
         "QComboBox { background: #1F2937; color: #FFFFFF; border: 1px solid #545F72; border-radius: 6px;"
-        " padding: 3px 10px; }"
+        " padding: 3px 10px; combobox-popup: 0; }"
         "QComboBox QAbstractItemView { background: #1F2937; color: #FFFFFF; border: 1px solid #545F72;"
-        " selection-background-color: #2563EB; selection-color: #FFFFFF; outline: none; }")
+        " selection-background-color: #1D4ED8; selection-color: #FFFFFF; outline: none; }")
         // The slider's unfilled groove shows on the control area.
         + QStringLiteral("QSlider::add-page:horizontal { background: %1; border-radius: 2px; }")
               .arg(gThemeMode == ThemeMode::Light ? QStringLiteral("#CBD3DE") : QStringLiteral("#5A6780")));

@@ -42,11 +42,11 @@ FrameSelector::FrameSelector(std::vector<NamedImage>& frames, Document::FrameCho
     preview->setPicture(picture_);
 
     loadCustomButton = MakeSelectorButton(QStringLiteral("Load custom frame"), this, "loadCustomButton",
-                                          QRect(497, 310, 210, 37), "ghost");
+                                          QRect(474, 310, 256, 37), "ghost");
     brushstrokeButton = MakeSelectorButton(QStringLiteral("Apply brushstrokes frame"), this, "brushstrokeButton",
                                            QRect(40, 420, 280, 37), "ghost");
-    cancelButton = MakeSelectorButton(QStringLiteral("Cancel"), this, "cancelButton", QRect(447, 460, 120, 40), "ghost");
-    applyButton = MakeSelectorButton(QStringLiteral("Apply frame"), this, "applyButton", QRect(587, 460, 140, 40), "primary");
+    cancelButton = MakeSelectorButton(QStringLiteral("Cancel"), this, "cancelButton", QRect(417, 460, 120, 40), "ghost");
+    applyButton = MakeSelectorButton(QStringLiteral("Apply frame"), this, "applyButton", QRect(557, 460, 170, 40), "primary");
 
     connect(marginSizeBox, &QSpinBox::valueChanged, this, &FrameSelector::refreshPreview);
     connect(marginColorButton, &ColorButton::colorChanged, this, &FrameSelector::refreshPreview);

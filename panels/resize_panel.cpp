@@ -60,7 +60,7 @@ ResizePanel::ResizePanel(QWidget* parent) : QWidget(parent), typingTimer_(this)
     lockAspectRatioBox->setFont(InterfaceFont(13));
     lockAspectRatioBox->setGeometry(45, 94, 250, 24);
     lockAspectRatioBox->setChecked(true);
-    cancelButton = MakeSelectorButton(QStringLiteral("Cancel"), this, "cancelButton", QRect(63, 132, 90, 37), "ghost");
+    cancelButton = MakeSelectorButton(QStringLiteral("Cancel"), this, "cancelButton", QRect(43, 132, 110, 37), "ghost");
     okButton = MakeSelectorButton(QStringLiteral("OK"), this, "okButton", QRect(177, 132, 120, 37), "primary");
     tabControls_ = {widthBox, widthPercentBox, heightBox, heightPercentBox, lockAspectRatioBox, cancelButton, okButton};
 

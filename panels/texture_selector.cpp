@@ -54,9 +54,9 @@ TextureSelector::TextureSelector(std::vector<NamedImage>& textures, Document::Te
     preview->setPicture(picture);
 
     loadCustomButton = MakeSelectorButton(QStringLiteral("Load custom texture"), this, "loadCustomButton",
-                                          QRect(492, 310, 210, 37), "ghost");
-    cancelButton = MakeSelectorButton(QStringLiteral("Cancel"), this, "cancelButton", QRect(436, 436, 120, 40), "ghost");
-    applyButton = MakeSelectorButton(QStringLiteral("Apply texture"), this, "applyButton", QRect(576, 436, 140, 40),
+                                          QRect(469, 310, 256, 37), "ghost");
+    cancelButton = MakeSelectorButton(QStringLiteral("Cancel"), this, "cancelButton", QRect(386, 436, 120, 40), "ghost");
+    applyButton = MakeSelectorButton(QStringLiteral("Apply texture"), this, "applyButton", QRect(526, 436, 190, 40),
                                      "primary");
 
     connect(strengthBox, &QSpinBox::valueChanged, this, &TextureSelector::refreshPreview);

@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -142,6 +144,24 @@ CaptionFit DrawnCaptionFit(const QString& caption, const QFont& font, const QRec
     return fit;
 }
 
+// The rectangle the style draws a button's caption (and icon) in: inside
+// its border and padding, as a style sheet sets them, and beside a check
+// box's mark.
+QRect StyledContents(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(button))
+        element = QStyle::SE_RadioButtonContents;
+    return button->style()->subElementRect(element, &option, button) & button->contentsRect();
+}
+
 // Push buttons and check boxes: the style's room for the caption.
 CaptionFit StyledButtonFit(const QAbstractButton* button)
 {
@@ -151,11 +171,7 @@ CaptionFit StyledButtonFit(const QAbstractButton* button)
         return fit;
     fit.hasCaption = true;
     const QFontMetricsF metrics(button->font());
-    QRect room = button->contentsRect();
-    if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))
-        room.adjust(22, 0, 0, 0); // the check mark and its gap
-    else
-        room.adjust(4, 0, -4, 0);
+    QRect room = StyledContents(button);
     if (!button->icon().isNull())
         room.adjust(button->iconSize().width() + 4, 0, 0, 0);
     fit.room = room.width();
@@ -280,6 +296,19 @@ QStyleOptionViewItem ItemOption(const QAbstractItemView* view, const QModelIndex
     return option;
 }
 
+// A view that scrolls brings every row into sight (its scroll bar counts
+// pixels or rows); one that does not shows what fits. A combo box's list
+// shows its entries whole, up to the most it shows at once.
+bool ScrollsToEveryRow(const QAbstractItemView* view)
+{
+    const QScrollBar* bar = view->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum())
+        return false;
+    const QWidget* popup = view->window();
+    const auto* combo = popup ? qobject_cast<const QComboBox*>(popup->parentWidget()) : nullptr;
+    return !combo || combo->count() > combo->maxVisibleItems();
+}
+
 // The rows of a list (an effect list, a combo box's popup): each caption
 // must fit the room its row leaves for text and stand out from the row.
 // `contrastAt` measures an area of the viewport.
@@ -296,7 +325,21 @@ void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt
         const QModelIndex index = model->index(row, column, view->rootIndex());
         const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
         const QRect rowRect = view->visualRect(index);
-        if (text.trimmed().isEmpty() || !rowRect.intersects(port->rect()))
+        // A header view lists its model's rows with no room of their own.
+        if (text.trimmed().isEmpty() || rowRect.height() <= 0)
+            continue;
+        // A row whose line of text the view neither shows whole nor can
+        // scroll to is cut off (a popup list too short for its entries).
+        // The band of its line's glyphs: the line less a pixel each side.
+        const int line = std::min(QFontMetrics(view->font()).height(), rowRect.height()) - 2;
+        const QRect textBand(port->rect().left(), rowRect.top() + (rowRect.height() - line) / 2, port->rect().width(),
+                             line);
+        if (!port->rect().contains(textBand) && !ScrollsToEveryRow(view))
+            findings << QStringLiteral("%1 item \"%2\": its line %3 px high, %4 px of it shown")
+                            .arg(NameOf(view), text)
+                            .arg(line)
+                            .arg((textBand & port->rect()).height());
+        if (!rowRect.intersects(port->rect()))
             continue;
         const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
         QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);

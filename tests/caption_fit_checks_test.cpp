@@ -11,7 +11,9 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -258,7 +261,7 @@ TEST(CaptionFitChecks, ListRowsMustFitAndStandOut)
     list.addItem(QStringLiteral("Impasto brushstrokes and more"));
     list.show();
     QStringList found = fitcheck::CheckTree(&list, list.grab().toImage());
-    ASSERT_EQ(found.size(), 1);
+    ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
     EXPECT_TRUE(found[0].contains(QStringLiteral("Impasto"))) << found[0].toStdString();
     list.item(1)->setText(QStringLiteral("Cartoon"));
     list.item(0)->setForeground(QColor(0xDD, 0xDD, 0xDD));
@@ -301,6 +304,54 @@ TEST(CaptionFitChecks, ALabelWithABuddyShowsItsMnemonicAsAnUnderline)
     label->setBuddy(field);
     EXPECT_TRUE(fitcheck::FitOf(label).fits);
     EXPECT_EQ(fitcheck::FitOf(label).text, QStringLiteral("Green:"));
+}
+
+// A push button's caption has the room its style sheet's padding and
+// border leave, not the button's whole width.
+TEST(CaptionFitChecks, AButtonsPaddingIsNoRoomForItsCaption)
+{
+    QPushButton button(QStringLiteral("Abbrechen"));
+    button.setFont(pq::InterfaceFont(13, QFont::Medium));
+    const double text = QFontMetricsF(button.font()).horizontalAdvance(button.text());
+    const int width = int(std::ceil(text)) + 10;
+    button.resize(width, 36);
+    button.setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #545F72; padding: 6px 2px; }"));
+    button.ensurePolished();
+    EXPECT_TRUE(fitcheck::FitOf(&button).fits);
+    button.setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #545F72; padding: 6px 14px; }"));
+    const fitcheck::CaptionFit fit = fitcheck::FitOf(&button);
+    EXPECT_FALSE(fit.fits);
+    EXPECT_EQ(fit.room, width - 2 * 14 - 2);
+}
+
+// A combo box's list too short for its three entries hides the last
+// behind its scroll arrows: cut, though the list scrolls. A list that
+// holds more entries than the box shows at once may scroll to them.
+TEST(CaptionFitChecks, AComboListShowsItsEntriesWhole)
+{
+    QWidget top;
+    auto* combo = new QComboBox(&top);
+    combo->addItems({QStringLiteral("Best Fit"), QStringLiteral("Stretch to Fill"), QStringLiteral("Original Size")});
+    combo->setGeometry(0, 0, 160, 26);
+    combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView { background: #FFFFFF; color: #111111;"
+                                        " selection-background-color: #1E40AF; selection-color: #FFFFFF; }"));
+    top.resize(200, 60);
+    top.show();
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* view = combo->view();
+    QWidget* popup = view->window();
+    EXPECT_TRUE(fitcheck::CheckTree(popup, popup->grab().toImage()).isEmpty());
+    const int row = view->visualRect(view->model()->index(0, 0)).height();
+    popup->resize(popup->width(), popup->height() - row);
+    QApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+    const QStringList found = fitcheck::CheckTree(popup, popup->grab().toImage());
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_TRUE(found.last().contains(QStringLiteral("Original Size"))) << found.join(u'\n').toStdString();
+    combo->setMaxVisibleItems(2);
+    EXPECT_TRUE(fitcheck::CheckTree(popup, popup->grab().toImage()).isEmpty());
+    combo->hidePopup();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "panels/combine_panel.h"
 #include "panels/frame_selector.h"
 #include "panels/overlay_host.h"
+#include "ui/interface_scale.h"
 #include "ui/message_box.h"
 #include "ui/translate.h"
 #include "ui/widgets/icon_button.h"
@@ -58,6 +59,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <cmath>
 
 namespace fitcheck {
 namespace {
@@ -216,7 +219,16 @@ void AddScriptEditorScenes(std::vector<Scene>& scenes, MainWindow* w)
 {
     const auto editor = [w] {
         w->panels().showScriptEditor();
-        return Editor(w);
+        pq::ScriptEditor* e = Editor(w);
+        // Above 150 % the window is laid out at a scale the zoom does not
+        // offer (100 % on a monitor of twice the density); the editor,
+        // which takes the zoom's scale when it shows, follows the window.
+        if (e && std::abs(pq::WidgetScale(e) - pq::InterfaceScale()) > 0.01) {
+            const double ratio = pq::InterfaceScale() / pq::WidgetScale(e);
+            pq::ScaleWidgetTree(e, pq::InterfaceScale());
+            e->resize(int(std::nearbyint(e->width() * ratio)), int(std::nearbyint(e->height() * ratio)));
+        }
+        return e;
     };
     scenes.push_back({QStringLiteral("script editor"), [editor] { return static_cast<QWidget*>(editor()); },
                       [w] {

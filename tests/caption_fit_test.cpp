@@ -286,17 +286,21 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
     clock.start();
     window->languages().switchLanguage(GetParam());
     bool first = true;
-    for (const pq::ThemeMode theme : {pq::ThemeMode::Dark, pq::ThemeMode::Light}) {
+    // The window is built dark at 100 %; what opens later is built in the
+    // theme and at the size of the moment. The tour starts light at 150 %,
+    // so that what is built on first opening is built there, and sees the
+    // window switched to them.
+    for (const pq::ThemeMode theme : {pq::ThemeMode::Light, pq::ThemeMode::Dark}) {
         window->applyTheme(theme);
-        bool firstOfTheme = true;
-        for (const int percent : {93, 50, 100, 150, 200}) {
+        for (const int percent : {150, 93, 50, 100, 200}) {
             config = QStringLiteral("%1 %2 %3%:").arg(GetParam(), theme == pq::ThemeMode::Dark ? "dark" : "light").arg(percent);
             setSize(percent);
+            // A toolkit dialog is looked at once a theme, at the automatic size.
             tour([&](const fitcheck::Scene& scene) {
-                return (scene.varies != fitcheck::Varies::ByTheme || firstOfTheme)
+                return (scene.varies != fitcheck::Varies::ByTheme || percent == 93)
                        && (scene.varies != fitcheck::Varies::Never || first);
             });
-            first = firstOfTheme = false;
+            first = false;
         }
     }
     if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))

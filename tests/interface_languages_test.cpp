@@ -1,6 +1,8 @@
 // The language change of the main window: what it relabels and puts back,
 // the saved and the system language, the popup and its keys, and the
 // export of the lists.
+#include "app/donation_box.h"
+#include "app/info_boxes.h"
 #include "app/interface_languages.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -288,6 +290,28 @@ TEST(LanguageExportTest, EveryFileHoldsItsListInCrLfLinesWithoutByteOrderMark)
     QFile english(target.filePath(QStringLiteral("English strings.txt")));
     ASSERT_TRUE(english.open(QIODevice::ReadOnly));
     EXPECT_EQ(pq::LanguageLists::SplitListText(english.readAll()), pq::EnglishStrings());
+}
+
+// The coffee box's button is captioned in the language of the moment,
+// switched to before or after the box was first opened.
+TEST_F(InterfaceLanguagesTest, TheCoffeeButtonSpeaksEveryLanguage)
+{
+    auto* buy = window->findChild<QAbstractButton*>(QStringLiteral("buyCoffeeButton"));
+    ASSERT_TRUE(buy);
+    window->infoBoxes().showDonationBox();
+    EXPECT_EQ(buy->text(), QStringLiteral("Buy me a coffee"));
+    window->infoBoxes().donationBox()->cancel();
+    window->languages().switchLanguage(QStringLiteral("de"));
+    window->infoBoxes().showDonationBox();
+    EXPECT_EQ(buy->text(), QStringLiteral("Kaffee spendieren"));
+    window->infoBoxes().donationBox()->cancel();
+    window->languages().switchLanguage(QStringLiteral("ja"));
+    window->infoBoxes().showDonationBox();
+    EXPECT_EQ(buy->text(), QString::fromUtf8("コーヒーをおごる"));
+    window->infoBoxes().donationBox()->cancel();
+    window->languages().switchLanguage(QStringLiteral("en"));
+    window->infoBoxes().showDonationBox();
+    EXPECT_EQ(buy->text(), QStringLiteral("Buy me a coffee"));
 }
 
 } // namespace

@@ -13,9 +13,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -239,6 +241,54 @@ TEST(ScaledWidgets, ExpanderItemsTooLongForTheirRowAreSetSmaller)
     expander.resize(int(wide) + 10, expander.height());
     list->item(1)->setText(QStringLiteral("Oil paint"));
     EXPECT_FALSE(list->item(1)->data(Qt::FontRole).isValid()) << "a shorter caption fits again";
+}
+
+// A handle whose radius rounds its ends whole stays round at every scale:
+// the radius, rounded on its own, came out above half the box rounded
+// from its width and border at 125 %, and the style then drew a square.
+TEST(StyleSheetLengths, ARoundHandleStaysRound)
+{
+    const QString handle = QStringLiteral("QA::handle { width: 12px; height: 12px; border-radius: 7px; border: 1px solid red; }");
+    EXPECT_EQ(pq::ScaleStyleSheetLengths(handle, 1.25),
+              QStringLiteral("QA::handle { width: 15px; height: 15px; border-radius: 8px; border: 1px solid red; }"));
+    EXPECT_EQ(pq::ScaleStyleSheetLengths(handle, 1.5),
+              QStringLiteral("QA::handle { width: 18px; height: 18px; border-radius: 11px; border: 2px solid red; }"));
+    EXPECT_EQ(pq::ScaleStyleSheetLengths(handle, 1.0), handle);
+    // A radius short of half the box is scaled as any length.
+    EXPECT_EQ(pq::ScaleStyleSheetLengths(QStringLiteral("QB { width: 12px; height: 12px; border-radius: 5px; }"), 1.25),
+              QStringLiteral("QB { width: 15px; height: 15px; border-radius: 6px; }"));
+}
+
+// The window's slider, drawn by its style sheet: the handle's corners show
+// the background from 93 % (the automatic size) to 150 %.
+TEST(StyleSheetLengths, TheSliderHandleIsDrawnRoundAtEverySize)
+{
+    for (const double scale : {93 / 96.0, 1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(scale);
+        QWidget top;
+        top.setStyleSheet(pq::ScaleStyleSheetLengths(
+            pq::ThemeStyleSheet(QStringLiteral("VORLUNE_DARK")) + QStringLiteral("QWidget#top { background: #000000; }"),
+            scale));
+        top.setObjectName(QStringLiteral("top"));
+        top.setAttribute(Qt::WA_StyledBackground);
+        auto* slider = new QSlider(Qt::Horizontal, &top);
+        slider->setRange(0, 100);
+        slider->setValue(50);
+        slider->setGeometry(10, 10, 200, int(std::nearbyint(30 * scale)));
+        top.resize(220, 60);
+        top.show();
+        const QImage shot = top.grab().toImage();
+        // The handle is the white of the dark theme, border and fill.
+        QRect handle;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    handle |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(handle.isEmpty());
+        EXPECT_GE(handle.width(), int(12 * scale));
+        for (const QPoint corner : {handle.topLeft(), handle.topRight(), handle.bottomLeft(), handle.bottomRight()})
+            EXPECT_NE(shot.pixel(corner) & 0xFFFFFF, 0xFFFFFFu) << corner.x() << "," << corner.y();
+    }
 }
 
 } // namespace

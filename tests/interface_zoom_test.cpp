@@ -18,13 +18,17 @@
 #include "platform/ui_bridge.h"
 #include "ui/interface_scale.h"
 #include "ui/settings.h"
+#include "ui/widgets/expander.h"
 #include "workspace/document.h"
 #include "workspace/document_actions.h"
+#include "workspace/effect_lists.h"
 #include "workspace/print_window.h"
 #include "workspace/text_tool.h"
 #include "workspace/text_window.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -335,6 +339,34 @@ TEST_F(ZoomTest, TheHighlightEndsAfterASystemMoveWhoseReleaseNeverCame)
     chrome.tick();
     EXPECT_FALSE(chrome.movePendingOrRunning());
     EXPECT_FALSE(chrome.highlighted());
+}
+
+// From 150 % down to 100 % in the zoom window's steps: the open list keeps
+// every row whole and the selection bar beside the selected effect (it
+// had kept its place of 150 %, below the list).
+TEST_F(ZoomTest, TheEffectListAndItsSelectionFollowEverySizeStep)
+{
+    zoom().apply(1.5f, false);
+    window->selectListedEffect(3, 7);
+    window->effectLists().expandOnly(2);
+    QListWidget* list = window->effectLists().list(3);
+    const auto* bar = list->parentWidget()->findChild<QWidget*>(QStringLiteral("effectAccentBar"));
+    ASSERT_TRUE(bar);
+    for (int percent = 145; percent >= 100; percent -= 5) {
+        SCOPED_TRACE(percent);
+        zoom().apply(float(percent) / 100.0f, false);
+        QCoreApplication::processEvents();
+        const int row = pq::Units(pq::Expander::kItemHeight);
+        EXPECT_EQ(list->height(), list->count() * row);
+        EXPECT_EQ(list->y(), pq::Units(pq::Expander::kHeaderHeight));
+        const QRect last = list->visualRect(list->model()->index(7, 0));
+        EXPECT_TRUE(list->viewport()->rect().contains(last));
+        // Beside the selected effect's row, within a row's rounding.
+        const QRect shown = last.translated(list->pos());
+        EXPECT_GE(bar->geometry().top(), shown.top());
+        EXPECT_LE(bar->geometry().bottom(), shown.bottom());
+        EXPECT_EQ(bar->height(), pq::Units(18));
+    }
 }
 
 } // namespace

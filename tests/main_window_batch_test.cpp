@@ -6,6 +6,7 @@
 #include "app/batch_mode.h"
 #include "app/batch_panels.h"
 #include "app/document_scripts.h"
+#include "app/interface_zoom.h"
 #include "app/main_window.h"
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/effect_runtime.h"
@@ -13,10 +14,12 @@
 #include "image_compare.h"
 #include "platform/ui_bridge.h"
 #include "scripting/script_runner.h"
+#include "ui/interface_scale.h"
 #include "ui/widgets/toggle_switch.h"
 #include "workspace/effect_panel.h"
 #include "workspace/preview_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -24,7 +27,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include "caption_fit_checks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -90,6 +96,7 @@ protected:
         EXPECT_TRUE(ProcessUntil([] { return pq::EffectWorkerCount() == 0; }));
         window.reset();
         platform::SetUiBridge(nullptr);
+        pq::SetInterfaceScale(1.0);
     }
     pq::BatchMode& batch() { return window->batch(); }
     QString output(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
@@ -108,6 +115,37 @@ protected:
     QStringList messages;
     int dialogs = 0;
 };
+
+// Esc closes the start panel as its close button does: no batch starts.
+TEST_F(WindowBatch, EscClosesTheStartPanel)
+{
+    window->commands().run(QStringLiteral("batch"));
+    ASSERT_TRUE(batch().startPanel() && batch().startPanel()->isVisible());
+    batch().startPanel()->loadScriptButton->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(batch().startPanel()->isVisible());
+    EXPECT_TRUE(batch().files().isEmpty());
+    EXPECT_FALSE(batch().running());
+}
+
+// Panels first made at 150 % are laid out at 150 %: every caption whole.
+TEST_F(WindowBatch, PanelsFirstMadeAtAnInterfaceSizeTakeIt)
+{
+    window->zoom().apply(1.5f, false);
+    window->commands().run(QStringLiteral("batch"));
+    pq::BatchStartPanel* start = batch().startPanel();
+    ASSERT_TRUE(start && start->isVisible());
+    EXPECT_EQ(start->size(), QSize(900, 428));
+    for (QPushButton* button : {start->cancelButton, start->startButton, start->loadScriptButton}) {
+        const fitcheck::CaptionFit fit = fitcheck::FitOf(button);
+        EXPECT_TRUE(fit.fits) << button->text().toStdString() << ": " << fit.width << " px in " << fit.room;
+        EXPECT_GE(button->height(), 42);
+    }
+    EXPECT_EQ(batch().overlay()->panel->size(), QSize(750, 195));
+    EXPECT_TRUE(fitcheck::FitOf(batch().overlay()->cancelButton).fits);
+    window->zoom().apply(1.0f, false);
+    EXPECT_EQ(start->size(), QSize(600, 285));
+}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "workspace/print_window.h"
 #include "ui/widgets/icon_button.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "event_loop.h"
@@ -233,6 +235,17 @@ TEST_F(Printing, TheCloseButtonIsTheOneThePanelsUse)
             inked += qGray(look.pixel(x, y)) > 160 && qAlpha(look.pixel(x, y)) > 128;
     EXPECT_GT(inked, 20);
     print().closeButton->click();
+    EXPECT_FALSE(print().isVisible());
+}
+
+// Esc closes the window, from its controls too.
+TEST_F(Printing, EscClosesIt)
+{
+    window->documentActions().showAsNewDocument(testimg::MakeSolid(8, 8, Premul(1, 1, 1)), 100);
+    window->commands().run(QStringLiteral("print"));
+    ASSERT_TRUE(print().isVisible());
+    print().marginBox->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(print().isVisible());
 }
 

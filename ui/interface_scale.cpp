@@ -25,6 +25,7 @@ double gScale = 1.0;
 constexpr char kScale[] = "pqScale";
 constexpr char kCssDesign[] = "pqCssDesign";
 constexpr char kCssApplied[] = "pqCssApplied";
+constexpr char kPlacedByParent[] = "pqPlacedByParent";
 
 int Scaled(double design, double scale)
 {
@@ -90,11 +91,14 @@ void ScaleLayout(QLayout* layout, double from, double to)
     layout->invalidate();
 }
 
-bool PlacedByLayout(const QWidget* w)
+// Placed by a layout or by its parent's code.
+bool PlacedByParent(const QWidget* w)
 {
     const QWidget* parent = w->parentWidget();
     if (!parent)
         return false;
+    if (w->property(kPlacedByParent).toBool())
+        return true;
     const QLayout* layout = parent->layout();
     if (!layout)
         return false;
@@ -135,7 +139,7 @@ void ScaleOne(QWidget* w, bool root, double to)
     }
     ScaleLayout(w->layout(), from, to);
 
-    if (!root && !w->isWindow() && !PlacedByLayout(w)) {
+    if (!root && !w->isWindow() && !PlacedByParent(w)) {
         const QRect g = w->geometry();
         const int x = Scaled(DesignOf<int>(w, "x", g.x(), from), to);
         const int y = Scaled(DesignOf<int>(w, "y", g.y(), from), to);
@@ -195,7 +199,9 @@ double ToUnits(double pixels)
     return pixels / gScale;
 }
 
-QString ScaleStyleSheetLengths(const QString& css, double scale)
+namespace {
+
+QString ScaleLengths(const QString& css, double scale)
 {
     static const QRegularExpression length(QStringLiteral("(-?\\d+(?:\\.\\d+)?)px"));
     QString out;
@@ -216,6 +222,69 @@ QString ScaleStyleSheetLengths(const QString& css, double scale)
         last = m.capturedEnd();
     }
     out += QStringView(css).mid(last);
+    return out;
+}
+
+QRegularExpression Declaration(const char* property)
+{
+    return QRegularExpression(
+        QStringLiteral("(?:^|[;{\\s])%1\\s*:\\s*(\\d+(?:\\.\\d+)?)px").arg(QLatin1String(property)));
+}
+
+// The first length in px of a declaration in a block; -1 when the block
+// has none.
+double PixelsOf(const QString& block, const QRegularExpression& declaration)
+{
+    const QRegularExpressionMatch m = declaration.match(block);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// The side of the box a rule with a width and a height draws, border
+// included; -1 without both.
+double BoxSide(const QString& block)
+{
+    static const QRegularExpression width = Declaration("width");
+    static const QRegularExpression height = Declaration("height");
+    static const QRegularExpression border = Declaration("border");
+    const double w = PixelsOf(block, width);
+    const double h = PixelsOf(block, height);
+    if (w < 0 || h < 0)
+        return -1;
+    return std::min(w, h) + 2 * std::max(0.0, PixelsOf(block, border));
+}
+
+// A rule whose radius rounds its box's ends whole (a round handle) keeps
+// them round: its radius, rounded on its own, could exceed half the box
+// rounded from its parts, and the style then draws no rounding at all.
+QString KeepRoundEnds(const QString& design, QString scaled)
+{
+    static const QRegularExpression radiusOf = Declaration("border-radius");
+    if (!design.contains(QLatin1String("border-radius")))
+        return scaled;
+    const double designSide = BoxSide(design);
+    const double designRadius = PixelsOf(design, radiusOf);
+    if (designSide <= 0 || designRadius <= 0 || 2 * designRadius < designSide)
+        return scaled;
+    const int radius = int(std::floor(BoxSide(scaled) / 2));
+    static const QRegularExpression declaration(QStringLiteral("(border-radius\\s*:\\s*)\\d+(?:\\.\\d+)?px"));
+    return scaled.replace(declaration, QStringLiteral("\\1%1px").arg(radius));
+}
+
+} // namespace
+
+QString ScaleStyleSheetLengths(const QString& css, double scale)
+{
+    // Rule by rule, so that a rule's lengths are seen together.
+    QString out;
+    out.reserve(css.size());
+    qsizetype from = 0;
+    while (from < css.size()) {
+        qsizetype end = css.indexOf(QLatin1Char('}'), from);
+        end = end < 0 ? css.size() : end + 1;
+        const QString block = css.mid(from, end - from);
+        out += KeepRoundEnds(block, ScaleLengths(block, scale));
+        from = end;
+    }
     return out;
 }
 
@@ -241,6 +310,11 @@ double WidgetScale(const QWidget* widget)
 {
     const QVariant v = widget->property(kScale);
     return v.isValid() ? v.toDouble() : 1.0;
+}
+
+void SetPlacedByParent(QWidget* child)
+{
+    child->setProperty(kPlacedByParent, true);
 }
 
 void ScaleWidgetTree(QWidget* root, double scale)

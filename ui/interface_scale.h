@@ -46,5 +46,10 @@ void SetDesignFontSize(QWidget* widget, double units);
 void ScaleWidgetTree(QWidget* root, double scale);
 // The scale a widget's lengths are in (1 for one never scaled).
 double WidgetScale(const QWidget* widget);
+// A child its parent places in code at every scale (from its
+// setInterfaceScale and its resizes): ScaleWidgetTree scales the child's
+// fonts and limits but leaves its geometry to the parent, which may have
+// placed it already at the new scale.
+void SetPlacedByParent(QWidget* child);
 
 } // namespace pq

@@ -128,6 +128,9 @@ void EffectLists::placeAccent(QListWidget* list, int row)
         accent_->setObjectName(QStringLiteral("effectAccentBar"));
         accent_->setAttribute(Qt::WA_TransparentForMouseEvents);
         accent_->setAttribute(Qt::WA_StyledBackground);
+        // Placed in pixels at the interface size of the moment: the next
+        // size change takes it from there, as it takes the lists.
+        ScaleWidgetTree(accent_, InterfaceScale());
     }
     accent_->setFixedSize(Units(4), Units(18));
     // Detached: kept by the lists, hidden.

@@ -212,7 +212,9 @@ void EffectPanel::buildParameters(QWidget* card)
         slider->setObjectName(QStringLiteral("slider") + number);
         slider->setRange(0, 100);
         slider->setCursor(Qt::PointingHandCursor);
-        slider->setFocusPolicy(Qt::NoFocus);
+        // A click gives it the focus: the wheel then moves it, and only
+        // then (the panel scrolls under the wheel otherwise).
+        slider->setFocusPolicy(Qt::ClickFocus);
         params->addWidget(slider);
         params->addSpacing(k < 4 ? 12 : 14);
         captions_[size_t(k)] = caption;

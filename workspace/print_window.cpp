@@ -32,8 +32,9 @@ namespace {
 
 const QColor kWindowFill = QColor::fromRgba(0xFF314158);
 // The settings' column: wide enough for the longest scaling mode's name
-// ("Best Fit" in Japanese) at every interface size.
-constexpr int kColumnWidth = 144;
+// ("Stretch to Fill" in Portuguese) in the list below the box at every
+// interface size.
+constexpr int kColumnWidth = 150;
 
 // A caption with the room up to the control beside or below it; a longer
 // translation is fitted by a smaller font when the window opens.
@@ -120,8 +121,12 @@ PrintWindow::PrintWindow(Document& document, const UserDialogs& dialogs, QWidget
         "QComboBox, QSpinBox { background: #1F2937; color: #E5E7EB; border: 1px solid #374151;"
         " border-radius: 6px; padding: 2px 6px; }"
         "QComboBox:disabled, QSpinBox:disabled { color: #9CA3AF; }"
+        // A list below the box, as tall as its entries: the style's popup
+        // over the box came out a few pixels short at 150 % and hid the
+        // last entry behind scroll arrows.
+        "QComboBox { combobox-popup: 0; }"
         "QComboBox QAbstractItemView { background: #1F2937; color: #E5E7EB; border: 1px solid #374151;"
-        " selection-background-color: #2563EB; selection-color: #FFFFFF; outline: none; }"
+        " selection-background-color: #1D4ED8; selection-color: #FFFFFF; outline: none; }"
         "QPushButton { background: #374151; color: #F3F4F6; border: none; border-radius: 8px; }")
                   + SpinBoxArrowsStyle());
     SetAccentFill(printButton, 8);

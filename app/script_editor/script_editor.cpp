@@ -184,8 +184,8 @@ QWidget* ScriptEditor::buildBottomBar()
     auto* first = new QHBoxLayout;
     auto* label = new QLabel(Translate(QStringLiteral("Script")), bar);
     label->setObjectName(QStringLiteral("LblScripts"));
-    label->setStyleSheet(QStringLiteral("color: #AAAAAA;"));
-    // Its own font keeps it at the interface size through a change of the
+    scriptsLabel_ = label;
+    // Its colour follows the theme (applyEditorTheme); its own font keeps it at the interface size through a change of the
     // theme's style sheets; a longer translation widens it.
     label->setFont(InterfaceFont(13));
     label->setMinimumWidth(87);
@@ -227,7 +227,7 @@ QWidget* ScriptEditor::buildBottomBar()
     close->setFixedWidth(120);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* minimize = MakeButton(QStringLiteral("BtnMinimize"), Translate(QStringLiteral("Minimize")), "ghost", bar);
-    minimize->setFixedWidth(120);
+    minimize->setFixedWidth(130);
     connect(minimize, &QPushButton::clicked, this, &ScriptEditor::enterMiniMode);
     auto* runButton = MakeButton(QStringLiteral("BtnRun"), Translate(QStringLiteral("Run")), "primary", bar);
     runButton->setFixedWidth(150);
@@ -468,6 +468,7 @@ void ScriptEditor::applyEditorTheme()
     miniPanel_->setStyleSheet(
         QStringLiteral("QFrame#MiniPanel { background: %1; border-radius: 8px; }").arg(light ? "#E8ECF2" : "#1F2937"));
     miniStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#1E2A38" : "#FFFFFF"));
+    scriptsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#4A5568" : "#AAAAAA"));
     colorStatus();
     for (QLabel* caption : groupCaptions_)
         caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#566275" : "#8A94A6"));

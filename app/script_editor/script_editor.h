@@ -146,6 +146,7 @@ private:
     QLabel* miniStatus_ = nullptr;
     QProgressBar* miniProgress_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* scriptsLabel_ = nullptr;
     std::vector<QLabel*> groupCaptions_;
 
     std::vector<ScriptEntry> scripts_;

@@ -30,7 +30,9 @@ QWidget* ScriptEditor::buildPalette()
 {
     auto* panel = new QWidget(background_);
     panel->setObjectName(QStringLiteral("RightPanel"));
-    panel->setFixedWidth(220);
+    // Wide enough for the longest command caption ("Frame (brushstrokes)"
+    // in Japanese and Polish) at every interface size.
+    panel->setFixedWidth(230);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(5, 0, 5, 0);
     auto* heading = new QLabel(Translate(QStringLiteral("Insert command")), panel);
@@ -123,7 +125,9 @@ void ScriptEditor::addInsertButton(QVBoxLayout* layout, const QString& name, con
     button->setProperty("role", QStringLiteral("ghost"));
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(hint);
-    button->setFixedSize(200, 28);
+    button->setFixedSize(210, 28);
+    // Captions are centred: a narrower padding leaves the longest its room.
+    button->setStyleSheet(QStringLiteral("padding: 0px 6px;"));
     connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     layout->addWidget(button);
 }

@@ -1,6 +1,7 @@
 #include "ui/widgets/expander.h"
 
 #include "platform/numeric.h"
+#include "ui/interface_scale.h"
 #include "ui/theme_style.h"
 #include "ui/widgets/icons.h"
 
@@ -25,6 +26,8 @@ Expander::Expander(const QString& text, QListWidget* list, QWidget* parent)
 {
     setMouseTracking(true);
     list_->setParent(this);
+    // relayout() places it at every interface size.
+    SetPlacedByParent(list_);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setFrameShape(QFrame::NoFrame);
