@@ -6,6 +6,7 @@
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
 #include "ui/translate.h"
+#include "ui/widgets/button_room.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/panel_close_button.h"
 #include "ui/widgets/toggle_switch.h"
@@ -215,6 +216,7 @@ void PrintWindow::printerSetup()
         return;
     }
     QPrintDialog dialog(printer_.get(), this);
+    WidenButtonsToCaptions(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     fillPrinters();
