@@ -14,7 +14,9 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <new>
 
 namespace gfx {
 
@@ -168,6 +170,46 @@ bool DecodeWithQt(const QByteArray& bytes, QImage& image, QString* error)
     return true;
 }
 
+const QString kNoMemoryToSave = QStringLiteral("not enough memory to save the picture");
+
+// Room the writers' output has (tests); negative: what memory allows.
+std::atomic<qint64> gEncodeRoom{-1};
+
+// The writers' output, gathered in memory. Qt's PNG and JPEG writers write
+// from inside libpng's and libjpeg's callbacks, which no exception may
+// cross: a write that finds no memory fails instead, and the writer leaves
+// through the library's own error path.
+class EncodeSink : public QIODevice {
+public:
+    EncodeSink(QByteArray& out, qint64 room) : out_(out), room_(room) {}
+
+    bool isSequential() const override { return true; }
+    bool ranOut() const { return ranOut_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (ranOut_ || (room_ >= 0 && size > room_ - out_.size())) {
+            ranOut_ = true;
+            return -1;
+        }
+        try {
+            out_.append(data, size);
+        } catch (...) {
+            ranOut_ = true;
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    QByteArray& out_;
+    const qint64 room_;
+    bool ranOut_ = false;
+};
+
 // The picture as seen over white, opaque (premultiplied colour plus the
 // white that shows through), with the image's resolution.
 QImage OverWhite(const Image& image)
@@ -282,7 +324,7 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
     if (format == ImageFormat::Jpeg && !image.isOpaque()) {
         source = OverWhite(image);
         if (source.isNull()) {
-            SetError(error, QStringLiteral("not enough memory to encode the image"));
+            SetError(error, kNoMemoryToSave);
             return {};
         }
     } else if (image.isOpaque()) {
@@ -293,20 +335,34 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
     }
 
     QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, name);
-    switch (format) {
-    case ImageFormat::Png: writer.setQuality(QtPngQualityForLevel(PngLevelForQuality(quality))); break;
-    case ImageFormat::Jpeg:
-    case ImageFormat::WebP: writer.setQuality(quality); break;
-    default: break;
+    try {
+        EncodeSink sink(out, gEncodeRoom.load(std::memory_order_relaxed));
+        sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        QImageWriter writer(&sink, name);
+        switch (format) {
+        case ImageFormat::Png: writer.setQuality(QtPngQualityForLevel(PngLevelForQuality(quality))); break;
+        case ImageFormat::Jpeg:
+        case ImageFormat::WebP: writer.setQuality(quality); break;
+        default: break;
+        }
+        if (writer.write(source))
+            return out;
+        // The image and its format are fine by now: a writer that fails
+        // without a word of its own has most likely run out of memory.
+        if (sink.ranOut() || writer.error() == QImageWriter::UnknownError)
+            SetError(error, kNoMemoryToSave);
+        else
+            SetError(error, QStringLiteral("cannot encode the image: %1").arg(writer.errorString()));
+    } catch (const std::bad_alloc&) {
+        platform::NoteOutOfMemory();
+        SetError(error, kNoMemoryToSave);
     }
-    if (!writer.write(source)) {
-        SetError(error, QStringLiteral("cannot encode the image: %1").arg(writer.errorString()));
-        return {};
-    }
-    return out;
+    return {};
+}
+
+void SetEncodeRoomForTests(qint64 bytes)
+{
+    gEncodeRoom.store(bytes, std::memory_order_relaxed);
 }
 
 bool EncodeToFile(const Image& image, const QString& path, ImageFormat format, int quality, QString* error)
