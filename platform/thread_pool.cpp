@@ -2,6 +2,7 @@
 
 #include "platform/run_context.h"
 #include "platform/simd_state.h"
+#include "platform/thread_start.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,8 +11,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace platform {
 namespace {
@@ -107,8 +112,9 @@ public:
         minWorkers_ = std::max(0, minWorkers);
         maxWorkers_ = std::max(minWorkers_, maxWorkers);
         stopping_ = false;
-        // Workers are started lazily up to maxWorkers_; threads beyond it idle.
-        wake_.notify_all();
+        growing_ = true;
+        // Workers are started lazily up to maxWorkers_; those beyond it go.
+        retire(live_ - maxWorkers_);
     }
 
     int workerCount()
@@ -119,17 +125,20 @@ public:
 
     void submit(const std::shared_ptr<Job>& job)
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return;
-        while (static_cast<int>(threads_.size()) < maxWorkers_) {
-            const int index = static_cast<int>(threads_.size());
-            threads_.emplace_back([this, index] { loop(index); });
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            takeEnded(ended);
+            startWorkers();
+            jobs_.push_back(job);
+            // Wake everyone: a worker that is leaving ignores jobs, so a
+            // single notification could land on it and be lost.
+            wake_.notify_all();
         }
-        jobs_.push_back(job);
-        // Wake everyone: threads beyond the configured size ignore jobs, so a
-        // single notification could land on one of them and be lost.
-        wake_.notify_all();
+        for (auto& t : ended)
+            t.join();
     }
 
     void stop()
@@ -140,6 +149,9 @@ public:
             stopping_ = true;
             jobs_.clear();
             threads.swap(threads_);
+            ended_.clear();
+            live_ = 0;
+            leaving_ = 0;
         }
         wake_.notify_all();
         for (auto& t : threads)
@@ -148,16 +160,79 @@ public:
     }
 
 private:
-    void loop(int index)
+    // Under mutex_: tops the workers up to the configured count, each a
+    // helper's thread that leaves room for those of the runs. Without room,
+    // the loops run on the threads there are (at worst the caller's alone)
+    // and the pool grows no more until it is configured again; when a
+    // worker could not start for all the room there seemed to be (another
+    // thread took it meanwhile), kRoomForRuns workers more end.
+    void startWorkers()
+    {
+        if (!growing_)
+            return;
+        try {
+            threads_.reserve(threads_.size() + static_cast<size_t>(std::max(0, maxWorkers_ - live_)));
+            while (live_ < maxWorkers_) {
+                if (!RoomForThreads(kRoomForRuns + 1)) {
+                    growing_ = false;
+                    return;
+                }
+                threads_.push_back(detail::Launch([this] { loop(); }));
+                ++live_;
+            }
+        } catch (const std::system_error&) {
+            growing_ = false;
+            retire(kRoomForRuns);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    // Under mutex_: moves the workers that have ended to `out`, to be
+    // joined without the lock.
+    void takeEnded(std::vector<std::thread>& out)
+    {
+        for (const std::thread::id id : ended_) {
+            const auto it = std::find_if(threads_.begin(), threads_.end(),
+                                         [id](const std::thread& t) { return t.get_id() == id; });
+            if (it != threads_.end()) {
+                out.push_back(std::move(*it));
+                threads_.erase(it);
+            }
+        }
+        ended_.clear();
+    }
+
+    // Under mutex_: asks `count` workers to end.
+    void retire(int count)
+    {
+        count = std::min(count, live_);
+        if (count <= 0)
+            return;
+        live_ -= count;
+        leaving_ += count;
+        wake_.notify_all();
+    }
+
+    void loop()
     {
         tPoolWorker = true;
+        pthread_setname_np(pthread_self(), "pq pool");
         for (;;) {
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this, index] { return stopping_ || (!jobs_.empty() && index < maxWorkers_); });
+                wake_.wait(lock, [this] { return stopping_ || leaving_ > 0 || !jobs_.empty(); });
                 if (stopping_)
                     return;
+                if (leaving_ > 0) {
+                    --leaving_;
+                    try {
+                        ended_.push_back(std::this_thread::get_id());
+                    } catch (const std::bad_alloc&) {
+                        // Joined when the pool stops instead.
+                    }
+                    return;
+                }
                 // Drop finished jobs, take the oldest live one.
                 while (!jobs_.empty() && jobs_.front()->exhausted())
                     jobs_.pop_front();
@@ -172,10 +247,15 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    // The workers, those that ended (ended_) until a loop joins them.
     std::vector<std::thread> threads_;
+    std::vector<std::thread::id> ended_;
+    int live_ = 0;    // workers that take jobs
+    int leaving_ = 0; // workers asked to end that have not yet
     int minWorkers_ = 1;
     int maxWorkers_ = 2;
     bool stopping_ = false;
+    bool growing_ = true;
 };
 
 Pool& SharedPool()

@@ -5,7 +5,12 @@
 namespace platform {
 
 // Sizes the shared pool: at least minWorkers and at most maxWorkers threads
-// besides the caller. Takes effect for loops started afterwards.
+// besides the caller. Takes effect for loops started afterwards. Workers
+// start with the first loop that wants them, each only while the system
+// has room for two more threads besides it (a run's own threads are not
+// optional); without, the loops run on the threads there are (at worst the
+// caller's alone, with the same results) and the pool grows no more until
+// it is configured again.
 void ConfigureThreadPool(int minWorkers, int maxWorkers);
 
 // The engine's default: at least 1, at most max(2, processors - 2) workers.

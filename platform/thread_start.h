@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace platform {
+
+// What a run says when its own thread cannot start.
+inline constexpr char kCannotStartWorker[] = "Cannot start a worker thread.";
+
+// Threads a helper leaves room for: those of a preview and of a full run,
+// which cannot do without theirs.
+inline constexpr int kRoomForRuns = 2;
+
+// Throws std::system_error (resource_unavailable_try_again), as a full
+// process table makes std::thread do, when a test refuses this start.
+void CheckThreadStart();
+
+namespace detail {
+
+// Counted from before a start until the thread's body has returned.
+void ThreadStarting();
+void ThreadEnded();
+
+// One try: std::thread(body, args...), the arguments copied.
+template <typename Body, typename... Args>
+std::thread Launch(const Body& body, const Args&... args)
+{
+    CheckThreadStart();
+    ThreadStarting();
+    try {
+        return std::thread(
+            [](Body run, Args... values) {
+                const struct Ended {
+                    ~Ended() { ThreadEnded(); }
+                } ended;
+                std::invoke(std::move(run), std::move(values)...);
+            },
+            body, args...);
+    } catch (...) {
+        ThreadEnded();
+        throw;
+    }
+}
+
+// Whether the system refused for want of room, a moment's want maybe.
+bool RefusedForRoom(const std::system_error& error);
+void PauseBeforeRetry();
+inline constexpr int kTries = 20;
+
+} // namespace detail
+
+// Whether the system has room for `count` more threads now: starts them,
+// holding each until all have started or one could not, then lets them
+// end.
+bool RoomForThreads(int count);
+
+// A thread the caller cannot do without (a run's own): std::thread(body,
+// args...), tried again for a moment when the system is short of room (a
+// helper's thread may be ending). Throws std::system_error when it still
+// cannot start; the body is then never run. Every thread of the program
+// starts here or in StartHelperThread, so that tests can refuse any.
+template <typename Body, typename... Args>
+std::thread StartThread(Body body, Args... args)
+{
+    for (int tries = 1;; ++tries) {
+        try {
+            return detail::Launch(body, args...);
+        } catch (const std::system_error& error) {
+            if (tries == detail::kTries || !detail::RefusedForRoom(error))
+                throw;
+        }
+        detail::PauseBeforeRetry();
+    }
+}
+
+// A helper's thread, which the work can do without: starts only while the
+// system has room for it and kRoomForRuns threads more, else throws
+// std::system_error at once.
+template <typename Body, typename... Args>
+std::thread StartHelperThread(Body body, Args... args)
+{
+    if (!RoomForThreads(kRoomForRuns + 1))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no room");
+    return detail::Launch(body, args...);
+}
+
+// Tests: refuse(n) is asked at the n-th try from now on (0, 1, ...); true
+// makes that try fail. An empty function lets every start through again.
+void SetThreadStartRefusalForTests(std::function<bool(int)> refuse);
+
+// Tests: threads started here whose body has not yet returned.
+int RunningStartedThreads();
+
+} // namespace platform
