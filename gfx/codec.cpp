@@ -3,6 +3,7 @@
 #include "gfx/codec_check.h"
 #include "gfx/codec_jpeg.h"
 #include "gfx/codec_png.h"
+#include "gfx/encode_sink.h"
 #include "platform/bounded_file.h"
 #include "platform/file_write.h"
 #include "platform/run_context.h"
@@ -174,41 +175,6 @@ const QString kNoMemoryToSave = QStringLiteral("not enough memory to save the pi
 
 // Room the writers' output has (tests); negative: what memory allows.
 std::atomic<qint64> gEncodeRoom{-1};
-
-// The writers' output, gathered in memory. Qt's PNG and JPEG writers write
-// from inside libpng's and libjpeg's callbacks, which no exception may
-// cross: a write that finds no memory fails instead, and the writer leaves
-// through the library's own error path.
-class EncodeSink : public QIODevice {
-public:
-    EncodeSink(QByteArray& out, qint64 room) : out_(out), room_(room) {}
-
-    bool isSequential() const override { return true; }
-    bool ranOut() const { return ranOut_; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        if (ranOut_ || (room_ >= 0 && size > room_ - out_.size())) {
-            ranOut_ = true;
-            return -1;
-        }
-        try {
-            out_.append(data, size);
-        } catch (...) {
-            ranOut_ = true;
-            return -1;
-        }
-        return size;
-    }
-
-private:
-    QByteArray& out_;
-    const qint64 room_;
-    bool ranOut_ = false;
-};
 
 // The picture as seen over white, opaque (premultiplied colour plus the
 // white that shows through), with the image's resolution.

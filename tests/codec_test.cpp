@@ -1,4 +1,5 @@
 #include "gfx/codec.h"
+#include "gfx/encode_sink.h"
 #include "gfx/surface.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -472,6 +474,30 @@ struct EncodeRoom {
     explicit EncodeRoom(qint64 bytes) { gfx::SetEncodeRoomForTests(bytes); }
     ~EncodeRoom() { gfx::SetEncodeRoomForTests(-1); }
 };
+
+TEST(EncodeSink, AWriteThatFindsNoRoomFailsWithoutThrowing)
+{
+    QByteArray out;
+    gfx::EncodeSink sink(out, 10);
+    ASSERT_TRUE(sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(sink.write("0123456789", 10), 10) << "exactly the room";
+    qint64 written = 0;
+    EXPECT_NO_THROW(written = sink.write("x", 1));
+    EXPECT_EQ(written, -1);
+    EXPECT_TRUE(sink.ranOut());
+    EXPECT_EQ(out, "0123456789");
+
+    // Memory that truly runs out: far more than a byte array may hold.
+    QByteArray big;
+    gfx::EncodeSink unbounded(big, -1);
+    ASSERT_TRUE(unbounded.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray chunk(1 << 20, 'y');
+    EXPECT_EQ(unbounded.write(chunk), chunk.size());
+    EXPECT_FALSE(unbounded.ranOut());
+    EXPECT_NO_THROW(written = unbounded.write(chunk.constData(), std::numeric_limits<qint64>::max() / 2));
+    EXPECT_EQ(written, -1);
+    EXPECT_TRUE(unbounded.ranOut());
+}
 
 TEST(Codec, OutputThatRunsOutOfMemoryFailsThroughTheWritersOwnErrorPath)
 {
