@@ -1,3 +1,4 @@
+#include "platform/qt_thread_pool.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
 #include "platform/ui_bridge.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -284,6 +287,24 @@ TEST(ThreadStarts, RoomIsThereOnlyWhenEveryThreadAskedForStarts)
         EXPECT_FALSE(platform::RoomForThreads(4));
         EXPECT_TRUE(platform::RoomForThreads(3)) << "only the fourth start of the first look failed";
     }
+}
+
+TEST(QtThreadPool, SettledItKeepsTheOneThreadItWasGiven)
+{
+    {
+        pqtest::RefusedThreadStarts refused(pqtest::EveryStart);
+        EXPECT_FALSE(platform::SettleQtThreadPool());
+    }
+    ASSERT_TRUE(platform::SettleQtThreadPool());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    EXPECT_EQ(pool->maxThreadCount(), 1);
+    EXPECT_EQ(pool->expiryTimeout(), -1);
+    // Qt's own slices of a large conversion still get done.
+    QImage big(1200, 1000, QImage::Format_ARGB32_Premultiplied);
+    big.fill(qRgba(100, 50, 25, 128));
+    const QImage plain = big.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(plain.pixel(1199, 999), big.convertToFormat(QImage::Format_ARGB32).pixel(0, 0));
+    EXPECT_EQ(qAlpha(plain.pixel(600, 500)), 128);
 }
 
 TEST(ManualBridge, RunSyncFromWorkerRunsOnTheUiThreadInOrder)
