@@ -113,8 +113,8 @@ public:
         maxWorkers_ = std::max(minWorkers_, maxWorkers);
         stopping_ = false;
         growing_ = true;
-        // Workers are started lazily up to maxWorkers_; those beyond it go.
-        retire(live_ - maxWorkers_);
+        // Workers are started lazily up to maxWorkers_; threads beyond it idle.
+        wake_.notify_all();
     }
 
     int workerCount()
@@ -133,8 +133,9 @@ public:
             takeEnded(ended);
             startWorkers();
             jobs_.push_back(job);
-            // Wake everyone: a worker that is leaving ignores jobs, so a
-            // single notification could land on it and be lost.
+            // Wake everyone: threads beyond the configured size and those
+            // leaving ignore jobs, so a single notification could land on
+            // one of them and be lost.
             wake_.notify_all();
         }
         for (auto& t : ended)
@@ -152,6 +153,7 @@ public:
             ended_.clear();
             live_ = 0;
             leaving_ = 0;
+            nextIndex_ = 0;
         }
         wake_.notify_all();
         for (auto& t : threads)
@@ -161,11 +163,11 @@ public:
 
 private:
     // Under mutex_: tops the workers up to the configured count, each a
-    // helper's thread that leaves room for those of the runs. Without room,
-    // the loops run on the threads there are (at worst the caller's alone)
-    // and the pool grows no more until it is configured again; when a
-    // worker could not start for all the room there seemed to be (another
-    // thread took it meanwhile), kRoomForRuns workers more end.
+    // helper's thread that leaves room for those of the runs once the
+    // system has run short. Without room, the loops run on the threads
+    // there are (at worst the caller's alone) and the pool grows no more
+    // until it is configured again; when a worker cannot start,
+    // kRoomForRuns workers more end.
     void startWorkers()
     {
         if (!growing_)
@@ -173,11 +175,12 @@ private:
         try {
             threads_.reserve(threads_.size() + static_cast<size_t>(std::max(0, maxWorkers_ - live_)));
             while (live_ < maxWorkers_) {
-                if (!RoomForThreads(kRoomForRuns + 1)) {
+                if (ThreadsRanShort() && !RoomForThreads(kRoomForRuns + 1)) {
                     growing_ = false;
                     return;
                 }
-                threads_.push_back(detail::Launch([this] { loop(); }));
+                const int index = nextIndex_++;
+                threads_.push_back(detail::Launch([this, index] { loop(index); }));
                 ++live_;
             }
         } catch (const std::system_error&) {
@@ -187,6 +190,15 @@ private:
         }
     }
 
+public:
+    void makeRoom()
+    {
+        std::lock_guard lock(mutex_);
+        growing_ = false;
+        retire(kRoomForRuns);
+    }
+
+private:
     // Under mutex_: moves the workers that have ended to `out`, to be
     // joined without the lock.
     void takeEnded(std::vector<std::thread>& out)
@@ -213,7 +225,7 @@ private:
         wake_.notify_all();
     }
 
-    void loop()
+    void loop(int index)
     {
         tPoolWorker = true;
         pthread_setname_np(pthread_self(), "pq pool");
@@ -221,7 +233,9 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || leaving_ > 0 || !jobs_.empty(); });
+                wake_.wait(lock, [this, index] {
+                    return stopping_ || leaving_ > 0 || (!jobs_.empty() && index < maxWorkers_);
+                });
                 if (stopping_)
                     return;
                 if (leaving_ > 0) {
@@ -252,6 +266,7 @@ private:
     std::vector<std::thread::id> ended_;
     int live_ = 0;    // workers that take jobs
     int leaving_ = 0; // workers asked to end that have not yet
+    int nextIndex_ = 0; // workers from maxWorkers_ on idle
     int minWorkers_ = 1;
     int maxWorkers_ = 2;
     bool stopping_ = false;
@@ -361,6 +376,11 @@ void SetPoolWorkerHookForTests(std::function<void()> hook)
     const std::lock_guard lock(gHookMutex);
     gHook = std::move(hook);
     gHookSet.store(bool(gHook), std::memory_order_release);
+}
+
+void MakeRoomInThreadPool()
+{
+    SharedPool().makeRoom();
 }
 
 void ShutdownThreadPool()

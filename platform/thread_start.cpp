@@ -1,5 +1,6 @@
 #include "platform/thread_start.h"
 
+#include "platform/thread_pool.h"
 #include "platform/tick.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ std::mutex gRefusalMutex;
 std::function<bool(int)> gRefuse; // under gRefusalMutex
 int gStarts = 0;                  // under gRefusalMutex
 std::atomic<int> gRunning{0};
+std::atomic<bool> gRanShort{false};
 
 } // namespace
 
@@ -49,15 +51,24 @@ void ThreadEnded()
 
 bool RefusedForRoom(const std::system_error& error)
 {
-    return error.code() == std::errc::resource_unavailable_try_again;
+    const bool refused = error.code() == std::errc::resource_unavailable_try_again;
+    if (refused)
+        gRanShort.store(true, std::memory_order_relaxed);
+    return refused;
 }
 
-void PauseBeforeRetry()
+void MakeRoomBeforeRetry()
 {
+    MakeRoomInThreadPool();
     SleepMs(1);
 }
 
 } // namespace detail
+
+bool ThreadsRanShort()
+{
+    return gRanShort.load(std::memory_order_relaxed);
+}
 
 int RunningStartedThreads()
 {
@@ -98,6 +109,7 @@ void SetThreadStartRefusalForTests(std::function<bool(int)> refuse)
     const std::lock_guard lock(gRefusalMutex);
     gRefuse = std::move(refuse);
     gStarts = 0;
+    gRanShort.store(false, std::memory_order_relaxed);
     gRefusing.store(bool(gRefuse), std::memory_order_release);
 }
 

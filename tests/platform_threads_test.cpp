@@ -242,36 +242,30 @@ TEST(ThreadPool, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre)
         EXPECT_EQ(PoolThreads(), 0);
     }
     {
-        // Room for two threads: the pool leaves it to threads that are not
-        // optional.
+        // Room for three threads: three workers start and the fourth does
+        // not; two of the three end, to leave room for threads that are not
+        // optional, and the pool tries no more.
         pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
-        refused.limitTo(2);
-        const Spread alone = RunLoops();
-        EXPECT_TRUE(alone.eachOnce);
-        EXPECT_EQ(alone.threads.size(), 1u);
-        EXPECT_EQ(PoolThreads(), 0);
-        EXPECT_TRUE(platform::RoomForThreads(2));
-    }
-    {
-        // Room for four: two workers start, and two threads still find room.
-        pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
-        refused.limitTo(4);
-        const Spread two = RunLoops();
-        EXPECT_TRUE(two.eachOnce);
-        EXPECT_LE(two.threads.size(), 3u);
-        EXPECT_EQ(PoolThreads(), 2);
-        EXPECT_TRUE(platform::RoomForThreads(2));
-        EXPECT_FALSE(platform::RoomForThreads(3));
-    }
-    {
-        // A worker that cannot start after all (another thread took the
-        // room meanwhile): two workers more end, here the one started.
-        pqtest::RefusedThreadStarts refused([](int n) { return n == 7; }, 4);
+        refused.limitTo(3);
         const Spread spread = RunLoops();
         EXPECT_TRUE(spread.eachOnce);
-        EXPECT_TRUE(PoolThreadsBecome(0));
+        EXPECT_TRUE(PoolThreadsBecome(1));
+        EXPECT_TRUE(platform::RoomForThreads(2));
+        EXPECT_FALSE(platform::RoomForThreads(3));
         RunLoops();
-        EXPECT_EQ(PoolThreads(), 0) << "the pool tries no more";
+        EXPECT_EQ(PoolThreads(), 1) << "the pool tries no more";
+    }
+    {
+        // Room for exactly the pool's four: a run's own thread then makes
+        // room for itself.
+        pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
+        refused.limitTo(4);
+        EXPECT_TRUE(RunLoops().eachOnce);
+        EXPECT_EQ(PoolThreads(), 4);
+        bool ran = false;
+        platform::StartThread([&ran] { ran = true; }).join();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(PoolThreadsBecome(2));
     }
     // Configured anew, the pool grows again.
     TwoWorkers workers;

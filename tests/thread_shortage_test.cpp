@@ -71,11 +71,10 @@ TEST_F(ThreadShortage, EffectsPaintTheSamePicturesWhicheverHelpersStart)
             alone = PaintOnThisThread(source, number);
         }
         {
-            // Room for three threads: one helper starts, two are left.
-            RefusedThreadStarts room([](int) { return false; });
-            room.limitTo(3);
+            // Three helpers start, the fourth does not: two go again.
+            RefusedThreadStarts room([](int n) { return n >= 3; }, 4);
             oneHelper = PaintOnThisThread(source, number);
-            EXPECT_EQ(platform::RunningStartedThreads(), 1) << number;
+            EXPECT_LE(platform::RunningStartedThreads(), 1) << number;
         }
         ASSERT_FALSE(helped.isNull()) << number;
         EXPECT_TRUE(SameBytes(helped, alone)) << number << " without helpers";
