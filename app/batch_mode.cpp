@@ -5,6 +5,7 @@
 #include "engine/runtime/effect_runtime.h"
 #include "ui/widgets/panel_close_button.h"
 #include "gfx/codec.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 #include "scripting/script_text.h"
 #include "ui/dictionary.h"
@@ -302,7 +303,7 @@ void BatchMode::load(const QString& file, std::function<void(const QString&)> do
         document.honorDeferredClose();
     };
     try {
-        std::thread([file, handBack, &document] {
+        platform::StartThread([file, handBack, &document] {
             gfx::Image image;
             bool tooLarge = false;
             try {
@@ -315,7 +316,7 @@ void BatchMode::load(const QString& file, std::function<void(const QString&)> do
         }).detach();
     } catch (...) {
         document.endBackgroundWorker();
-        done(Translate(QStringLiteral("Image too large for available memory: ")) + file);
+        done(QString::fromLatin1(platform::kCannotStartWorker) + QStringLiteral(": ") + file);
     }
 }
 
@@ -336,7 +337,7 @@ void BatchMode::save(const QString& output, std::function<void(const QString&)> 
         document.honorDeferredClose();
     };
     try {
-        std::thread([image, output, handBack, &document] {
+        platform::StartThread([image, output, handBack, &document] {
             QString error;
             try {
                 if (!SaveImageTo(image, output, &error) && error.isEmpty())
@@ -349,7 +350,7 @@ void BatchMode::save(const QString& output, std::function<void(const QString&)> 
         }).detach();
     } catch (...) {
         document.endBackgroundWorker();
-        done(QStringLiteral("Not enough memory"));
+        done(QString::fromLatin1(platform::kCannotStartWorker));
     }
 }
 

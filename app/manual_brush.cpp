@@ -12,6 +12,7 @@
 #include "panels/brush_stroke.h"
 #include "platform/numeric.h"
 #include "platform/run_context.h"
+#include "platform/thread_start.h"
 #include "ui/debug_log.h"
 #include "ui/dictionary.h"
 #include "ui/theme.h"
@@ -224,12 +225,12 @@ void ManualBrush::applyStroke()
         });
     };
     try {
-        std::thread(worker).detach();
+        platform::StartThread(worker).detach();
     } catch (...) {
         finish(false);
         --strokesRunning_;
         document_.endBackgroundWorker();
-        DebugLog(QStringLiteral("manual brush: cannot start a worker thread"));
+        host_.showMessage(QString::fromLatin1(platform::kCannotStartWorker));
     }
 }
 

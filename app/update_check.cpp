@@ -1,5 +1,6 @@
 #include "app/update_check.h"
 
+#include "platform/thread_start.h"
 #include "ui/debug_log.h"
 #include "ui/language_lists.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 // A version text is a few bytes; anything much longer is not one.
 constexpr qint64 kLongestBody = 4096;
+// The threads a check may start (the network's, its proxy look-up's and
+// its name look-up's), and one left for the next effect run.
+constexpr int kThreadsNeeded = 4;
 
 // A whole decimal integer, optionally signed, nothing else.
 bool StrictInteger(const QString& text, int& value)
@@ -123,6 +127,10 @@ UpdateChecker::~UpdateChecker()
 bool UpdateChecker::start()
 {
     if (stopped_ || reply_)
+        return false;
+    // Qt's network code fails inside (or crashes) when a thread of its own
+    // cannot start: with no room for those and one more, no check.
+    if (!platform::RoomForThreads(kThreadsNeeded))
         return false;
     if (!network_)
         network_ = new QNetworkAccessManager(this);

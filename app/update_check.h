@@ -49,7 +49,8 @@ public:
     int transferTimeoutMs = 5000;
     int abortAfterMs = 10000;
 
-    // Starts a check; false, doing nothing, while one runs or once stopped.
+    // Starts a check; false, doing nothing, while one runs, once stopped or
+    // when the system has no room for the threads it needs.
     bool start();
     bool running() const { return reply_ != nullptr; }
     // Drops the check in flight and refuses new ones (the window closes).

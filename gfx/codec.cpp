@@ -3,6 +3,7 @@
 #include "gfx/codec_check.h"
 #include "gfx/codec_jpeg.h"
 #include "gfx/codec_png.h"
+#include "gfx/encode_sink.h"
 #include "platform/bounded_file.h"
 #include "platform/file_write.h"
 #include "platform/run_context.h"
@@ -14,7 +15,9 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <new>
 
 namespace gfx {
 
@@ -168,6 +171,11 @@ bool DecodeWithQt(const QByteArray& bytes, QImage& image, QString* error)
     return true;
 }
 
+const QString kNoMemoryToSave = QStringLiteral("not enough memory to save the picture");
+
+// Room the writers' output has (tests); negative: what memory allows.
+std::atomic<qint64> gEncodeRoom{-1};
+
 // The picture as seen over white, opaque (premultiplied colour plus the
 // white that shows through), with the image's resolution.
 QImage OverWhite(const Image& image)
@@ -282,7 +290,7 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
     if (format == ImageFormat::Jpeg && !image.isOpaque()) {
         source = OverWhite(image);
         if (source.isNull()) {
-            SetError(error, QStringLiteral("not enough memory to encode the image"));
+            SetError(error, kNoMemoryToSave);
             return {};
         }
     } else if (image.isOpaque()) {
@@ -293,20 +301,34 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
     }
 
     QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, name);
-    switch (format) {
-    case ImageFormat::Png: writer.setQuality(QtPngQualityForLevel(PngLevelForQuality(quality))); break;
-    case ImageFormat::Jpeg:
-    case ImageFormat::WebP: writer.setQuality(quality); break;
-    default: break;
+    try {
+        EncodeSink sink(out, gEncodeRoom.load(std::memory_order_relaxed));
+        sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        QImageWriter writer(&sink, name);
+        switch (format) {
+        case ImageFormat::Png: writer.setQuality(QtPngQualityForLevel(PngLevelForQuality(quality))); break;
+        case ImageFormat::Jpeg:
+        case ImageFormat::WebP: writer.setQuality(quality); break;
+        default: break;
+        }
+        if (writer.write(source))
+            return out;
+        // The image and its format are fine by now: a writer that fails
+        // without a word of its own has most likely run out of memory.
+        if (sink.ranOut() || writer.error() == QImageWriter::UnknownError)
+            SetError(error, kNoMemoryToSave);
+        else
+            SetError(error, QStringLiteral("cannot encode the image: %1").arg(writer.errorString()));
+    } catch (const std::bad_alloc&) {
+        platform::NoteOutOfMemory();
+        SetError(error, kNoMemoryToSave);
     }
-    if (!writer.write(source)) {
-        SetError(error, QStringLiteral("cannot encode the image: %1").arg(writer.errorString()));
-        return {};
-    }
-    return out;
+    return {};
+}
+
+void SetEncodeRoomForTests(qint64 bytes)
+{
+    gEncodeRoom.store(bytes, std::memory_order_relaxed);
 }
 
 bool EncodeToFile(const Image& image, const QString& path, ImageFormat format, int quality, QString* error)

@@ -38,8 +38,13 @@ Image DecodeData(const QByteArray& bytes, QString* error = nullptr);
 // Alpha: PNG and WebP keep it. JPEG writes the picture as seen over white
 // (as the preview pane shows it); BMP writes 24-bit unpremultiplied
 // colours and drops alpha. Callers wanting another backdrop composite first.
-// An empty result and *error on failure.
+// An empty result and *error on failure; memory that runs short gives
+// "not enough memory to save the picture".
 QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* error = nullptr);
+
+// Tests: the encoded bytes run out of memory once they would pass `bytes`
+// (negative: only when memory does).
+void SetEncodeRoomForTests(qint64 bytes);
 
 // Encodes, then writes through a temporary file that replaces `path` only
 // once everything is written: on failure an existing file is left as it was.

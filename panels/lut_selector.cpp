@@ -4,6 +4,7 @@
 #include "engine/lut/lut_mapper.h"
 #include "ui/widgets/panel_close_button.h"
 #include "panels/selector_style.h"
+#include "platform/thread_start.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/translate.h"
@@ -17,10 +18,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace pq {
@@ -35,6 +37,17 @@ std::vector<NamedLUT>& ZipLUTList()
 {
     static std::vector<NamedLUT> list;
     return list;
+}
+
+// Runs work on a thread of its own, or here when none can start; the work
+// hands its result back by a queued call either way.
+void RunAside(std::function<void()> work)
+{
+    try {
+        platform::StartHelperThread(work).detach();
+    } catch (const std::system_error&) {
+        work();
+    }
 }
 
 QStringList DefaultOpenFiles(QWidget* parent, const QString& title, const QString& filter)
@@ -217,7 +230,7 @@ void LUTSelector::loadFromDisk()
     loading_ = true;
     loadFromDiskButton->setEnabled(false);
     QPointer<LUTSelector> self(this);
-    QThreadPool::globalInstance()->start([self, files, imported = ZipLUTList()]() {
+    RunAside([self, files, imported = ZipLUTList()]() {
         auto picked = std::make_shared<std::vector<PickedLUT>>(PickLUTFiles(files, imported));
         QMetaObject::invokeMethod(
             qApp,
@@ -321,11 +334,11 @@ void LUTSelector::updatePreview()
         emit previewShown();
         return;
     }
-    // Mapped on a pool thread; the result comes back only to the panel
+    // Mapped on a thread of its own; the result comes back only to the panel
     // that asked, and only when it is still the latest.
     ++previewsInFlight_;
     QPointer<LUTSelector> self(this);
-    QThreadPool::globalInstance()->start([self, generation, thumbnail, table] {
+    RunAside([self, generation, thumbnail, table] {
         auto mapped = std::make_shared<gfx::Image>(MapLUTToImage(thumbnail, *table, 100));
         QMetaObject::invokeMethod(
             qApp,

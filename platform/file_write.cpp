@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,30 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// What mkstemp replaces with a unique ending.
+constexpr char kUniqueEnding[] = ".XXXXXX";
+constexpr qsizetype kUniqueEndingBytes = sizeof kUniqueEnding - 1;
+
+// The longest name the folder takes (255 bytes on the usual file systems).
+qsizetype NameLimit(const QByteArray& folder)
+{
+    const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    return limit > kUniqueEndingBytes ? qsizetype(limit) : qsizetype(NAME_MAX);
+}
+
+// `name` cut to at most `bytes`, never inside a UTF-8 sequence.
+QByteArray CutName(QByteArray name, qsizetype bytes)
+{
+    if (name.size() <= bytes)
+        return name;
+    name.truncate(bytes);
+    while (!name.isEmpty() && (uchar(name.back()) & 0xC0) == 0x80)
+        name.chop(1);
+    if (!name.isEmpty() && uchar(name.back()) >= 0xC0)
+        name.chop(1);
+    return name;
+}
+
 bool WriteInPlace(const QByteArray& native, const QByteArray& bytes, QString* error)
 {
     const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -46,6 +71,27 @@ bool WriteInPlace(const QByteArray& native, const QByteArray& bytes, QString* er
 }
 
 } // namespace
+
+int CreateFileBeside(const QByteArray& path, QByteArray* temporary)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray name = path.mid(slash + 1);
+    const qsizetype limit = NameLimit(folder);
+    if (name.size() > limit) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    *temporary = path.left(slash + 1) + CutName(name, limit - kUniqueEndingBytes) + kUniqueEnding;
+    const int fd = ::mkstemp(temporary->data());
+    if (fd < 0)
+        return -1;
+    // mkstemp makes the file private; a new file gets the usual mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return fd;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
@@ -65,14 +111,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
             return Fail(error, QStringLiteral("%1 is not a regular file").arg(path));
     }
 
-    QByteArray temporary = native + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    QByteArray temporary;
+    const int fd = CreateFileBeside(native, &temporary);
     if (fd < 0)
         return Fail(error, SystemError(errno));
-    // mkstemp makes the file private; a new file gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, S_ISREG(st.st_mode) ? (st.st_mode & 07777) : (0666 & ~mask));
+    if (S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int code = errno;
     if (::close(fd) != 0 && ok) {

@@ -14,4 +14,12 @@ namespace platform {
 // on device") and no temporary file is left behind.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Creates a new empty file in the folder of `path` (a local path, as the
+// system spells it) for writing before a rename onto it: named after it
+// with a unique ending, cut to the folder's name limit, with the mode a new
+// file gets. Returns its descriptor and puts its name in *temporary; -1
+// with errno set on failure (ENAMETOOLONG when the name of `path` itself
+// is too long).
+int CreateFileBeside(const QByteArray& path, QByteArray* temporary);
+
 } // namespace platform

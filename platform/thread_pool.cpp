@@ -2,6 +2,7 @@
 
 #include "platform/run_context.h"
 #include "platform/simd_state.h"
+#include "platform/thread_start.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,8 +11,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace platform {
 namespace {
@@ -107,6 +112,7 @@ public:
         minWorkers_ = std::max(0, minWorkers);
         maxWorkers_ = std::max(minWorkers_, maxWorkers);
         stopping_ = false;
+        growing_ = true;
         // Workers are started lazily up to maxWorkers_; threads beyond it idle.
         wake_.notify_all();
     }
@@ -119,17 +125,21 @@ public:
 
     void submit(const std::shared_ptr<Job>& job)
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return;
-        while (static_cast<int>(threads_.size()) < maxWorkers_) {
-            const int index = static_cast<int>(threads_.size());
-            threads_.emplace_back([this, index] { loop(index); });
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            takeEnded(ended);
+            startWorkers();
+            jobs_.push_back(job);
+            // Wake everyone: threads beyond the configured size and those
+            // leaving ignore jobs, so a single notification could land on
+            // one of them and be lost.
+            wake_.notify_all();
         }
-        jobs_.push_back(job);
-        // Wake everyone: threads beyond the configured size ignore jobs, so a
-        // single notification could land on one of them and be lost.
-        wake_.notify_all();
+        for (auto& t : ended)
+            t.join();
     }
 
     void stop()
@@ -140,6 +150,10 @@ public:
             stopping_ = true;
             jobs_.clear();
             threads.swap(threads_);
+            ended_.clear();
+            live_ = 0;
+            leaving_ = 0;
+            nextIndex_ = 0;
         }
         wake_.notify_all();
         for (auto& t : threads)
@@ -148,16 +162,91 @@ public:
     }
 
 private:
+    // Under mutex_: tops the workers up to the configured count, each a
+    // helper's thread that leaves room for those of the runs once the
+    // system has run short. Without room, the loops run on the threads
+    // there are (at worst the caller's alone) and the pool grows no more
+    // until it is configured again; when a worker cannot start,
+    // kRoomForRuns workers more end.
+    void startWorkers()
+    {
+        if (!growing_)
+            return;
+        try {
+            threads_.reserve(threads_.size() + static_cast<size_t>(std::max(0, maxWorkers_ - live_)));
+            while (live_ < maxWorkers_) {
+                if (ThreadsRanShort() && !RoomForThreads(kRoomForRuns + 1)) {
+                    growing_ = false;
+                    return;
+                }
+                const int index = nextIndex_++;
+                threads_.push_back(detail::Launch([this, index] { loop(index); }));
+                ++live_;
+            }
+        } catch (const std::system_error&) {
+            growing_ = false;
+            retire(kRoomForRuns);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+public:
+    void makeRoom()
+    {
+        std::lock_guard lock(mutex_);
+        growing_ = false;
+        retire(kRoomForRuns);
+    }
+
+private:
+    // Under mutex_: moves the workers that have ended to `out`, to be
+    // joined without the lock.
+    void takeEnded(std::vector<std::thread>& out)
+    {
+        for (const std::thread::id id : ended_) {
+            const auto it = std::find_if(threads_.begin(), threads_.end(),
+                                         [id](const std::thread& t) { return t.get_id() == id; });
+            if (it != threads_.end()) {
+                out.push_back(std::move(*it));
+                threads_.erase(it);
+            }
+        }
+        ended_.clear();
+    }
+
+    // Under mutex_: asks `count` workers to end.
+    void retire(int count)
+    {
+        count = std::min(count, live_);
+        if (count <= 0)
+            return;
+        live_ -= count;
+        leaving_ += count;
+        wake_.notify_all();
+    }
+
     void loop(int index)
     {
         tPoolWorker = true;
+        pthread_setname_np(pthread_self(), "pq pool");
         for (;;) {
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this, index] { return stopping_ || (!jobs_.empty() && index < maxWorkers_); });
+                wake_.wait(lock, [this, index] {
+                    return stopping_ || leaving_ > 0 || (!jobs_.empty() && index < maxWorkers_);
+                });
                 if (stopping_)
                     return;
+                if (leaving_ > 0) {
+                    --leaving_;
+                    try {
+                        ended_.push_back(std::this_thread::get_id());
+                    } catch (const std::bad_alloc&) {
+                        // Joined when the pool stops instead.
+                    }
+                    return;
+                }
                 // Drop finished jobs, take the oldest live one.
                 while (!jobs_.empty() && jobs_.front()->exhausted())
                     jobs_.pop_front();
@@ -172,10 +261,16 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
+    // The workers, those that ended (ended_) until a loop joins them.
     std::vector<std::thread> threads_;
+    std::vector<std::thread::id> ended_;
+    int live_ = 0;    // workers that take jobs
+    int leaving_ = 0; // workers asked to end that have not yet
+    int nextIndex_ = 0; // workers from maxWorkers_ on idle
     int minWorkers_ = 1;
     int maxWorkers_ = 2;
     bool stopping_ = false;
+    bool growing_ = true;
 };
 
 Pool& SharedPool()
@@ -281,6 +376,11 @@ void SetPoolWorkerHookForTests(std::function<void()> hook)
     const std::lock_guard lock(gHookMutex);
     gHook = std::move(hook);
     gHookSet.store(bool(gHook), std::memory_order_release);
+}
+
+void MakeRoomInThreadPool()
+{
+    SharedPool().makeRoom();
 }
 
 void ShutdownThreadPool()

@@ -5,7 +5,13 @@
 namespace platform {
 
 // Sizes the shared pool: at least minWorkers and at most maxWorkers threads
-// besides the caller. Takes effect for loops started afterwards.
+// besides the caller. Takes effect for loops started afterwards. Workers
+// start with the first loop that wants them; once the system has run short
+// of threads, each only while it has room for two more besides (a run's
+// own threads are not optional). A worker that cannot start is left out:
+// the loops run on the threads there are (at worst the caller's alone,
+// with the same results), two workers more end to leave room, and the pool
+// grows no more until it is configured again.
 void ConfigureThreadPool(int minWorkers, int maxWorkers);
 
 // The engine's default: at least 1, at most max(2, processors - 2) workers.
@@ -42,6 +48,10 @@ void RunWithHelpers(int helpers, const std::function<void(int)>& help, const std
 // (never on the calling thread) and may throw, as a failing body would; an
 // empty hook removes it.
 void SetPoolWorkerHookForTests(std::function<void()> hook);
+
+// A thread that is not optional could not start: kRoomForRuns workers end
+// (when there are) and the pool grows no more until configured again.
+void MakeRoomInThreadPool();
 
 // Stops the worker threads (program end); later loops run on the caller.
 void ShutdownThreadPool();

@@ -4,6 +4,7 @@
 #include "engine/runtime/effect_run.h"
 #include "engine/runtime/ui_sync.h"
 #include "platform/run_context.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 #include "scripting/script_engine.h"
 #include "scripting/script_parser.h"
@@ -92,7 +93,7 @@ bool ScriptRunner::request(const QString& text, ScriptRunReport report)
 
     gScriptWorkers.fetch_add(1);
     try {
-        std::thread([run, &host, finished] {
+        platform::StartThread([run, &host, finished] {
             {
                 platform::ScopedRunContext scope(run->effectRun.get());
                 ScriptEngine engine(host);
@@ -116,7 +117,7 @@ bool ScriptRunner::request(const QString& text, ScriptRunReport report)
     } catch (...) {
         gScriptWorkers.fetch_sub(1);
         running_ = false;
-        run->result.error = QStringLiteral("Not enough memory");
+        run->result.error = QString::fromLatin1(platform::kCannotStartWorker);
         finished();
         return false;
     }

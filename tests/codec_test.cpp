@@ -1,10 +1,12 @@
 #include "gfx/codec.h"
+#include "gfx/encode_sink.h"
 #include "gfx/surface.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageWriter>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <unistd.h>
 
@@ -464,6 +467,76 @@ TEST(Codec, FailedWritesLeaveExistingFilesAlone)
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_TRUE(unchanged());
     }
+}
+
+// The writers' output runs out of memory at a chosen size.
+struct EncodeRoom {
+    explicit EncodeRoom(qint64 bytes) { gfx::SetEncodeRoomForTests(bytes); }
+    ~EncodeRoom() { gfx::SetEncodeRoomForTests(-1); }
+};
+
+TEST(EncodeSink, AWriteThatFindsNoRoomFailsWithoutThrowing)
+{
+    QByteArray out;
+    gfx::EncodeSink sink(out, 10);
+    ASSERT_TRUE(sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(sink.write("0123456789", 10), 10) << "exactly the room";
+    qint64 written = 0;
+    EXPECT_NO_THROW(written = sink.write("x", 1));
+    EXPECT_EQ(written, -1);
+    EXPECT_TRUE(sink.ranOut());
+    EXPECT_EQ(out, "0123456789");
+
+    // Memory that truly runs out: far more than a byte array may hold.
+    QByteArray big;
+    gfx::EncodeSink unbounded(big, -1);
+    ASSERT_TRUE(unbounded.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray chunk(1 << 20, 'y');
+    EXPECT_EQ(unbounded.write(chunk), chunk.size());
+    EXPECT_FALSE(unbounded.ranOut());
+    EXPECT_NO_THROW(written = unbounded.write(chunk.constData(), std::numeric_limits<qint64>::max() / 2));
+    EXPECT_EQ(written, -1);
+    EXPECT_TRUE(unbounded.ranOut());
+}
+
+TEST(Codec, OutputThatRunsOutOfMemoryFailsThroughTheWritersOwnErrorPath)
+{
+    const gfx::Image opaque = testimg::MakeNoise(120, 90, 9);
+    const gfx::Image alpha = TestImage(120, 90, true);
+    for (const ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::WebP, ImageFormat::Bmp})
+        for (const gfx::Image& image : {opaque, alpha}) {
+            const QByteArray whole = gfx::Encode(image, format, 80);
+            ASSERT_GT(whole.size(), 100) << int(format);
+            {
+                EncodeRoom room(whole.size());
+                EXPECT_EQ(gfx::Encode(image, format, 80), whole) << int(format) << " fits exactly";
+            }
+            for (const qint64 bytes : {qint64(whole.size() - 1), qint64(0), qint64(whole.size() / 2)}) {
+                EncodeRoom room(bytes);
+                QString error;
+                EXPECT_TRUE(gfx::Encode(image, format, 80, &error).isEmpty()) << int(format) << " at " << bytes;
+                EXPECT_EQ(error, QStringLiteral("not enough memory to save the picture")) << int(format);
+            }
+        }
+}
+
+TEST(Codec, AFileThatRunsOutOfMemoryIsNotWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const gfx::Image image = testimg::MakeNoise(120, 90, 9);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.png"));
+    const QString existing = dir.filePath(QStringLiteral("keep.jpg"));
+    ASSERT_TRUE(gfx::EncodeToFile(testimg::MakeSolid(8, 8, 0xFF00FF00u), existing, ImageFormat::Jpeg, 80));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const qint64 existingSize = QFileInfo(existing).size();
+    EncodeRoom room(1000);
+    QString error;
+    EXPECT_FALSE(gfx::EncodeToFile(image, fresh, ImageFormat::Png, 80, &error));
+    EXPECT_EQ(error, QStringLiteral("not enough memory to save the picture"));
+    EXPECT_FALSE(gfx::EncodeToFile(image, existing, ImageFormat::Jpeg, 80, &error));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_EQ(QFileInfo(existing).size(), existingSize);
 }
 
 } // namespace

@@ -274,6 +274,16 @@ TEST_F(Workspace, PreviewApplyUndoRedoAndSave)
     EXPECT_EQ(messages.value(1),
               QStringLiteral("Error saving image: ") + QString::fromLocal8Bit(std::strerror(ENOSPC)));
     EXPECT_TRUE(doc().unsavedChanges);
+    // Memory that runs short while the picture is encoded: nothing is
+    // written and the picture stays.
+    saveAs = dir.filePath(QStringLiteral("short.png"));
+    gfx::SetEncodeRoomForTests(1000);
+    window->documentActions().saveImage();
+    gfx::SetEncodeRoomForTests(-1);
+    EXPECT_EQ(messages.value(2), QStringLiteral("Error saving image: not enough memory to save the picture"));
+    EXPECT_FALSE(QFileInfo::exists(saveAs));
+    EXPECT_TRUE(doc().unsavedChanges);
+    EXPECT_TRUE(NearlyBlackAndWhite(doc().resultImage.qimage()));
     saveAs = dir.filePath(QStringLiteral("result.png"));
     window->documentActions().saveImage();
     EXPECT_FALSE(doc().unsavedChanges);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,4 +112,47 @@ TEST_F(FileWrite, WhatIsNoRegularFileIsRefusedWithoutWaiting)
     QString error;
     EXPECT_FALSE(platform::WriteFileAtomically(path("no/such/folder/x.png"), "bytes", &error));
     EXPECT_EQ(error, SystemText(ENOENT));
+}
+
+TEST_F(FileWrite, NamesUpToTheFoldersLimitAreWrittenAndLongerOnesRefused)
+{
+    // 255 bytes is the longest name of the usual file systems; the
+    // temporary name beside it must fit too.
+    const auto named = [this](int bytes) { return path(QString(bytes - 4, QLatin1Char('n')) + ".png"); };
+    for (const int bytes : {248, 249, 254, 255}) {
+        const QString file = named(bytes);
+        ASSERT_TRUE(platform::WriteFileAtomically(file, "first")) << bytes;
+        QString error;
+        ASSERT_TRUE(platform::WriteFileAtomically(file, "second", &error)) << bytes << " " << error.toStdString();
+        EXPECT_EQ(ReadAll(file), "second") << bytes;
+        EXPECT_EQ(entries(), QStringList{QFileInfo(file).fileName()}) << "no temporary file left";
+        QFile::remove(file);
+    }
+    QString error;
+    EXPECT_FALSE(platform::WriteFileAtomically(named(256), "bytes", &error));
+    EXPECT_EQ(error, SystemText(ENAMETOOLONG));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(FileWrite, TemporaryNamesStayBesideTheFileWithinTheLimit)
+{
+    // Names of several bytes a letter are cut between letters.
+    const QString longest = "x" + QString(127, QChar(0x00E9)); // 255 bytes in UTF-8
+    for (const QString& name : {QStringLiteral("short.png"), longest}) {
+        QByteArray temporary;
+        const int fd = platform::CreateFileBeside(QFile::encodeName(path(name)), &temporary);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::close(fd);
+        const QFileInfo made(QFile::decodeName(temporary));
+        EXPECT_EQ(made.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        EXPECT_LE(QFile::encodeName(made.fileName()).size(), 255);
+        EXPECT_TRUE(made.fileName().startsWith(name.left(100))) << made.fileName().toStdString();
+        EXPECT_FALSE(made.fileName().contains(QChar::ReplacementCharacter));
+        QFile::remove(made.filePath());
+    }
+    QByteArray temporary;
+    errno = 0;
+    EXPECT_EQ(platform::CreateFileBeside(QFile::encodeName(path(longest + "y")), &temporary), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_TRUE(entries().isEmpty());
 }

@@ -1,11 +1,17 @@
+#include "platform/qt_thread_pool.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
 #include "platform/ui_bridge.h"
+#include "refused_thread_starts.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -170,6 +176,129 @@ TEST(ThreadPool, SingleWorkerGivesTheSameResult)
     const auto single = run();
     platform::ConfigureDefaultThreadPool();
     EXPECT_EQ(pooled, single);
+}
+
+// The threads a loop or a lead with helpers ran on, and whether each index
+// ran once.
+struct Spread {
+    std::set<std::thread::id> threads;
+    bool eachOnce = true;
+    int helpersRun = 0;
+};
+
+Spread RunLoops()
+{
+    Spread spread;
+    std::mutex m;
+    std::vector<std::atomic<int>> hits(3000);
+    platform::ParallelForRange(0, 3000, 7, [&](int lo, int hi) {
+        for (int i = lo; i < hi; ++i)
+            hits[i]++;
+        std::lock_guard lock(m);
+        spread.threads.insert(std::this_thread::get_id());
+    });
+    for (const auto& h : hits)
+        spread.eachOnce = spread.eachOnce && h.load() == 1;
+    std::atomic<int> helpers{0};
+    bool led = false;
+    platform::RunWithHelpers(3, [&](int) { helpers++; }, [&] { led = true; });
+    spread.eachOnce = spread.eachOnce && led;
+    spread.helpersRun = helpers.load();
+    return spread;
+}
+
+// The pool's workers alive in this process, by their name.
+int PoolThreads()
+{
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "pq pool")
+            ++count;
+    }
+    return count;
+}
+
+bool PoolThreadsBecome(int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (PoolThreads() != count) {
+        if (clock.elapsed() > 10000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(ThreadPool, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre)
+{
+    {
+        pqtest::RefusedThreadStarts refused(pqtest::EveryStart);
+        const Spread alone = RunLoops();
+        EXPECT_TRUE(alone.eachOnce);
+        EXPECT_EQ(alone.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(alone.helpersRun, 0);
+        EXPECT_EQ(PoolThreads(), 0);
+    }
+    {
+        // Room for three threads: three workers start and the fourth does
+        // not; two of the three end, to leave room for threads that are not
+        // optional, and the pool tries no more.
+        pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
+        refused.limitTo(3);
+        const Spread spread = RunLoops();
+        EXPECT_TRUE(spread.eachOnce);
+        EXPECT_TRUE(PoolThreadsBecome(1));
+        EXPECT_TRUE(platform::RoomForThreads(2));
+        EXPECT_FALSE(platform::RoomForThreads(3));
+        RunLoops();
+        EXPECT_EQ(PoolThreads(), 1) << "the pool tries no more";
+    }
+    {
+        // Room for exactly the pool's four: a run's own thread then makes
+        // room for itself.
+        pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
+        refused.limitTo(4);
+        EXPECT_TRUE(RunLoops().eachOnce);
+        EXPECT_EQ(PoolThreads(), 4);
+        bool ran = false;
+        platform::StartThread([&ran] { ran = true; }).join();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(PoolThreadsBecome(2));
+    }
+    // Configured anew, the pool grows again.
+    TwoWorkers workers;
+    EXPECT_TRUE(LoopUsesAnotherThread());
+    EXPECT_TRUE(PoolThreadsBecome(2));
+}
+
+TEST(ThreadStarts, RoomIsThereOnlyWhenEveryThreadAskedForStarts)
+{
+    EXPECT_TRUE(platform::RoomForThreads(4));
+    {
+        pqtest::RefusedThreadStarts refused([](int n) { return n == 3; });
+        EXPECT_FALSE(platform::RoomForThreads(4));
+        EXPECT_TRUE(platform::RoomForThreads(3)) << "only the fourth start of the first look failed";
+    }
+}
+
+TEST(QtThreadPool, SettledItKeepsTheOneThreadItWasGiven)
+{
+    {
+        pqtest::RefusedThreadStarts refused(pqtest::EveryStart);
+        EXPECT_FALSE(platform::SettleQtThreadPool());
+    }
+    ASSERT_TRUE(platform::SettleQtThreadPool());
+    QThreadPool* pool = QThreadPool::globalInstance();
+    EXPECT_EQ(pool->maxThreadCount(), 1);
+    EXPECT_EQ(pool->expiryTimeout(), -1);
+    // Qt's own slices of a large conversion still get done.
+    QImage big(1200, 1000, QImage::Format_ARGB32_Premultiplied);
+    big.fill(qRgba(100, 50, 25, 128));
+    const QImage plain = big.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(plain.pixel(1199, 999), big.convertToFormat(QImage::Format_ARGB32).pixel(0, 0));
+    EXPECT_EQ(qAlpha(plain.pixel(600, 500)), 128);
 }
 
 TEST(ManualBridge, RunSyncFromWorkerRunsOnTheUiThreadInOrder)

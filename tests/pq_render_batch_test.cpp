@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 struct Result {
@@ -123,4 +126,20 @@ TEST_F(PqRenderBatch, AScriptWithErrorsIsToldAndRunsNothing)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.lines, QStringList({"Script has errors:", "Line 2: Unknown command \"FROB\""}));
     EXPECT_FALSE(QFile::exists(path("one_PQ.png")));
+}
+
+TEST_F(PqRenderBatch, OutputNamesUpToTheFoldersLimitAreWritten)
+{
+    // NAME_PQ.png for inputs of 246 to 252 bytes is 249 to 255 bytes long;
+    // 253 bytes give 256, one more than a name may have.
+    const auto named = [](int bytes) { return QString(bytes - 4, QLatin1Char('b')) + ".png"; };
+    const QStringList files{photo(named(246), gfx::ImageFormat::Png), photo(named(252), gfx::ImageFormat::Png),
+                            photo(named(253), gfx::ImageFormat::Png)};
+    const Result r = Render(QStringList{"--batch", "200", "50", "50", "50", "50", "50"} + files);
+    EXPECT_EQ(r.exitCode, 1) << "one file gave nothing";
+    EXPECT_TRUE(QFile::exists(path(QString(242, QLatin1Char('b')) + "_PQ.png")));
+    EXPECT_TRUE(QFile::exists(path(QString(248, QLatin1Char('b')) + "_PQ.png")));
+    EXPECT_TRUE(r.lines.contains("Batch complete: 2 of 3 images processed.")) << r.lines.join('\n').toStdString();
+    const QString tooLong = "Error saving image \"" + named(253) + "\": " + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    EXPECT_TRUE(r.lines.contains(tooLong)) << r.lines.join('\n').toStdString();
 }

@@ -4,9 +4,16 @@
 #include "workspace/print_layout.h"
 #include "workspace/print_page.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -195,6 +202,31 @@ TEST(PrintOnImage, FailuresAreReported)
     EXPECT_FALSE(pq::PrintImagePage(null, testimg::MakeSolid(2, 2, Premul(1, 2, 3)), {}).isEmpty());
     QImage page = PageImage(10, 10, 30);
     EXPECT_FALSE(pq::PrintImagePage(page, {}, {}).isEmpty());
+}
+
+TEST(PrintToPdf, NamesUpToTheFoldersLimitPrintAndOthersSayWhyNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const gfx::Image image = testimg::MakeSolid(40, 30, Premul(200, 40, 10));
+    const auto named = [&dir](int bytes) { return dir.filePath(QString(bytes - 4, QLatin1Char('p')) + ".pdf"); };
+    const auto files = [&dir] { return QDir(dir.path()).entryList(QDir::Files); };
+    for (const int bytes : {250, 251, 255}) {
+        const QString pdf = named(bytes);
+        ASSERT_EQ(pq::PrintImageToPdf(image, {}, pdf), QString()) << bytes;
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << bytes;
+        EXPECT_TRUE(file.read(5) == "%PDF-") << bytes;
+        EXPECT_EQ(files(), QStringList{QFileInfo(pdf).fileName()}) << "nothing else left";
+        file.remove();
+    }
+    const QString tooLong = named(256);
+    EXPECT_EQ(pq::PrintImageToPdf(image, {}, tooLong),
+              QStringLiteral("cannot create '%1': %2").arg(tooLong, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    EXPECT_EQ(pq::PrintImageToPdf(image, {}, nowhere),
+              QStringLiteral("cannot create '%1': %2").arg(nowhere, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_TRUE(files().isEmpty());
 }
 
 } // namespace

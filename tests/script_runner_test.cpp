@@ -5,6 +5,7 @@
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/effect_table.h"
 #include "image_compare.h"
+#include "refused_thread_starts.h"
 #include "script_engine_support.h"
 #include "scripting/script_runner.h"
 
@@ -222,4 +223,23 @@ TEST_F(ScriptRunnerTest, SecondRequestWhileRunningIsRefused)
     ASSERT_TRUE(bridge->pumpUntil([this] { return finishes.size() == 2; }, 10000));
     EXPECT_EQ(finishes[1], QStringLiteral("Cancelled by user"));
     EXPECT_EQ(doc.starts, 1);
+}
+
+TEST_F(ScriptRunnerTest, ARunWhoseThreadCannotStartFinishesOnceWithTheReason)
+{
+    {
+        RefusedThreadStarts all(EveryStart);
+        EXPECT_FALSE(request(QStringLiteral("EFFECT 300 1 1 1 1 1")));
+    }
+    EXPECT_EQ(finishes, QStringList{QString::fromLatin1(platform::kCannotStartWorker)});
+    EXPECT_FALSE(scriptRunning.load());
+    EXPECT_EQ(doc.starts, 1);
+    EXPECT_EQ(doc.ends, 1);
+    EXPECT_EQ(doc.historyEntries, 0);
+    EXPECT_EQ(ScriptRunner::workerCount(), 0);
+
+    finishes.clear();
+    ASSERT_TRUE(request(QStringLiteral("EFFECT 300 1 1 1 1 1")));
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_EQ(finishes, QStringList{QString()});
 }

@@ -1,6 +1,7 @@
 // The splash: its seven animations sampled in time, its artwork, the
 // hand-over, activation during start-up, and the About box.
 #include "app/splash.h"
+#include "app/splash_hand_over.h"
 #include "app/startup.h"
 
 #include <QApplication>
@@ -102,6 +103,33 @@ TEST(Splash, HandsOverOnceAndKeepsShowingUntilThen)
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.initialSplash);
     EXPECT_FALSE(splash.timer1.isActive());
+}
+
+TEST(Splash, AHandOverBeforeTheWindowIsMadeWaitsForIt)
+{
+    for (const char* ms : {"0", "1"}) {
+        qputenv("PASTELLOQUIN_SPLASH_MS", ms);
+        pq::SplashScreen splash;
+        qunsetenv("PASTELLOQUIN_SPLASH_MS");
+        pq::SplashHandOver handOver(splash);
+        QSignalSpy handedOver(&splash, &pq::SplashScreen::handOver);
+        splash.show();
+        ASSERT_TRUE(testloop::ProcessUntil([&] { return handedOver.count() == 1; })) << ms;
+        int taken = 0;
+        handOver.attach([&taken] { ++taken; });
+        EXPECT_EQ(taken, 1) << ms;
+    }
+    // A window made in time takes over when the splash hands over, once.
+    pq::SplashScreen splash;
+    splash.timer1.stop();
+    pq::SplashHandOver handOver(splash);
+    int taken = 0;
+    handOver.attach([&taken] { ++taken; });
+    EXPECT_EQ(taken, 0);
+    splash.timer1.start(0);
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return taken == 1; }));
+    QApplication::processEvents();
+    EXPECT_EQ(taken, 1);
 }
 
 TEST(Splash, LosingActivationAfterTheHandOverHidesIt)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "event_loop.h"
+#include "refused_thread_starts.h"
 
 #include <memory>
 
@@ -238,6 +239,22 @@ TEST_F(UpdateCheck, ASilentServerEndsAtTheTimeOutWhileTheWindowRunsOn)
     EXPECT_TRUE(timerFired) << "the event loop ran during the check";
     EXPECT_TRUE(showsNothing());
     EXPECT_FALSE(boxes->updateChecker().running());
+}
+
+TEST_F(UpdateCheck, NoRoomForItsThreadsMeansNoCheck)
+{
+    server.response = Http(200, "4.41");
+    {
+        // Room for three threads, not four.
+        pqtest::RefusedThreadStarts refused([](int n) { return n >= 3; });
+        EXPECT_FALSE(boxes->updateChecker().start());
+    }
+    EXPECT_FALSE(boxes->updateChecker().running());
+    EXPECT_EQ(server.requests, 0);
+    // With room, the next one runs.
+    check(Http(200, "4.41"));
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_TRUE(boxes->updateBox()->isVisible());
 }
 
 TEST_F(UpdateCheck, OneCheckAtATime)

@@ -5,6 +5,7 @@
 #include "effects/painting/brushstrokes_frame.h"
 #include "engine/repository/image_repository.h"
 #include "image_compare.h"
+#include "refused_thread_starts.h"
 #include "workspace/brushstrokes_frame_command.h"
 #include "workspace/document_host.h"
 
@@ -136,4 +137,18 @@ TEST_F(FrameCommandTest, AClosePostponedDuringTheFrameHappensAtItsEnd)
     ASSERT_TRUE(finished());
     EXPECT_EQ(host->closeCalls, 1);
     EXPECT_FALSE(host->closePending);
+}
+
+TEST_F(FrameCommandTest, AFrameWhoseThreadCannotStartSaysSoAndFreesTheWindow)
+{
+    const gfx::Image result = testimg::MakeNoise(60, 40, 4);
+    load(result, result);
+    {
+        RefusedThreadStarts all(EveryStart);
+        EXPECT_EQ(command.run(qRgb(20, 40, 60), 12, 10), BrushstrokesFrameCommand::Outcome::NotStarted);
+    }
+    EXPECT_EQ(host->messages, QStringList{QString::fromLatin1(platform::kCannotStartWorker)});
+    EXPECT_EQ(host->effectNumber, -1);
+    EXPECT_EQ(BrushstrokesFrameCommand::workerCount(), 0);
+    EXPECT_EQ(host->result.size(), QSize(60, 40));
 }

@@ -4,6 +4,7 @@
 #include "engine/runtime/engine_host.h"
 #include "engine/history/image_history.h"
 #include "engine/runtime/ui_sync.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 
 #include <QString>
@@ -66,7 +67,7 @@ AutoEnhanceCommand::Outcome AutoEnhanceCommand::run()
     std::weak_ptr<State> weak = state_;
     gWorkers.fetch_add(1);
     try {
-        std::thread([weak, source]() mutable {
+        platform::StartThread([weak, source]() mutable {
             gfx::Image result;
             bool failed = false;
             try {
@@ -91,7 +92,8 @@ AutoEnhanceCommand::Outcome AutoEnhanceCommand::run()
     } catch (...) {
         gWorkers.fetch_sub(1);
         state_->finish(source, {}, false);
-        platform::LogError("Auto-enhance", "cannot start a worker thread");
+        platform::LogError("Auto-enhance", platform::kCannotStartWorker);
+        host->showMessage(QString::fromLatin1(platform::kCannotStartWorker));
         return Outcome::NotStarted;
     }
     return Outcome::Started;

@@ -8,6 +8,7 @@
 #include "engine/runtime/engine_host.h"
 #include "engine/runtime/progress.h"
 #include "engine/runtime/ui_sync.h"
+#include "platform/thread_start.h"
 #include "platform/tick.h"
 #include "platform/ui_bridge.h"
 
@@ -115,7 +116,7 @@ BrushstrokesFrameCommand::Outcome BrushstrokesFrameCommand::run(QRgb color, int 
     std::weak_ptr<State> weak = state_;
     gWorkers.fetch_add(1);
     try {
-        std::thread([weak, ctx, result, source, atlas, color, bw, brushSize]() mutable {
+        platform::StartThread([weak, ctx, result, source, atlas, color, bw, brushSize]() mutable {
             gfx::Image display, framedSource;
             try {
                 const platform::ScopedRunContext scope(ctx.get());
@@ -149,7 +150,8 @@ BrushstrokesFrameCommand::Outcome BrushstrokesFrameCommand::run(QRgb color, int 
     } catch (...) {
         gWorkers.fetch_sub(1);
         EndFrameRun(runId);
-        platform::LogError("Brushstrokes frame", "cannot start a worker thread");
+        platform::LogError("Brushstrokes frame", platform::kCannotStartWorker);
+        host->showMessage(QString::fromLatin1(platform::kCannotStartWorker));
         return Outcome::NotStarted;
     }
     return Outcome::Started;

@@ -2,11 +2,13 @@
 
 #include "gfx/resample.h"
 #include "platform/numeric.h"
+#include "platform/thread_start.h"
 
 #include <QTransform>
 
 #include <chrono>
 #include <cmath>
+#include <system_error>
 
 namespace pq {
 
@@ -18,7 +20,7 @@ constexpr auto kSettle = std::chrono::milliseconds(30);
 
 } // namespace
 
-DisplayCache::DisplayCache(QObject* parent) : QObject(parent), worker_([this] { run(); }) {}
+DisplayCache::DisplayCache(QObject* parent) : QObject(parent) {}
 
 DisplayCache::~DisplayCache()
 {
@@ -28,7 +30,8 @@ DisplayCache::~DisplayCache()
         pending_.reset();
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 DisplayCache::CacheKey DisplayCache::keyFor(const CanvasPicture& view)
@@ -56,11 +59,27 @@ QImage DisplayCache::picture(const CanvasPicture& view, QPoint* at)
         return shown_;
     }
     const bool queued = (pending_ && pending_->key == key) || (working_ && *working_ == key);
-    if (!queued) {
+    if (!queued && startWorker()) {
         pending_ = RenderJob{key, view.image, ++serial_};
         wake_.notify_all();
     }
     return {};
+}
+
+bool DisplayCache::startWorker()
+{
+    if (workerRunning_)
+        return true;
+    // One that has ended needs no lock to finish.
+    if (worker_.joinable())
+        worker_.join();
+    try {
+        worker_ = platform::StartHelperThread([this] { run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    workerRunning_ = true;
+    return true;
 }
 
 void DisplayCache::clear()
@@ -92,9 +111,10 @@ void DisplayCache::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
-        if (stop_)
+        if (stop_ || !pending_) {
+            workerRunning_ = false;
             return;
+        }
         // Wait for the newest of a burst of requests.
         uint64_t serial = pending_->serial;
         while (wake_.wait_for(lock, kSettle, [&] { return stop_ || !pending_ || pending_->serial != serial; })) {

@@ -17,7 +17,8 @@
 namespace pq {
 
 // A scaled picture of an image for the screen, resampled with Mitchell
-// sampling on a thread of its own so that painting never waits for it.
+// sampling on a thread of its own (running while there are requests) so
+// that painting never waits for it.
 // Reduced views keep the whole image at the display scale (panning costs
 // nothing); enlarged views keep only the visible part. UI thread, except
 // the background work.
@@ -65,6 +66,10 @@ private:
 
     static CacheKey keyFor(const CanvasPicture& view);
     static QImage render(const RenderJob& job, QPoint* at);
+    // Under mutex_: starts the worker unless it runs; false when the system
+    // has no thread to spare (the view is then drawn without the cache).
+    // The worker ends once no request is left.
+    bool startWorker();
     void run();
 
     std::mutex mutex_;
@@ -76,6 +81,7 @@ private:
     QPoint shownAt_;
     uint64_t serial_ = 0;
     bool stop_ = false;
+    bool workerRunning_ = false;
     std::thread worker_;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/history/image_history.h"
 #include "engine/runtime/ui_sync.h"
 #include "gfx/frame_image.h"
+#include "platform/thread_start.h"
 #include "ui/translate.h"
 #include "workspace/document.h"
 
@@ -29,7 +30,7 @@ FramedDocument FrameDocumentImages(const gfx::Image& result, const gfx::Image& s
     // shared when it is the same image.
     const auto composeSource = [&] { return gfx::ComposeFramedPicture(source, patches, layout, marginColor); };
     std::future<gfx::Image> sourceDone;
-    if (!source.sameAs(result)) {
+    if (!source.sameAs(result) && platform::RoomForThreads(platform::kRoomForRuns + 1)) {
         try {
             sourceDone = std::async(std::launch::async, composeSource);
         } catch (const std::system_error&) {
@@ -59,7 +60,7 @@ FrameComposition::Outcome FrameComposition::applySelectedFrame(const gfx::Image&
     const uint64_t generation = document_.beginBackgroundWorker();
     QPointer<FrameComposition> self(this);
     try {
-        std::thread([self, generation, result, source, frame, margin, marginColor] {
+        platform::StartThread([self, generation, result, source, frame, margin, marginColor] {
             FramedDocument framed;
             try {
                 framed = FrameDocumentImages(result, source, frame, margin, marginColor);

@@ -4,10 +4,12 @@
 #include "gfx/resample.h"
 #include "platform/numeric.h"
 #include "workspace/gallery_images.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -43,7 +45,6 @@ GalleryStore::~GalleryStore()
         entries_.clear();
         queue_.clear();
     }
-    wake_.notify_all();
     if (worker_.joinable())
         worker_.join();
 }
@@ -82,16 +83,31 @@ void GalleryStore::add(const gfx::Image& image, bool isSource, const QString& fi
     entry->tile.width = image.width();
     entry->tile.height = image.height();
     entry->pending = image;
+    bool threadless = false;
     {
         std::lock_guard lock(mutex_);
         entry->serial = nextSerial_++;
         entry->thumbnailSide = thumbnailSide_;
         entries_.insert(entries_.begin(), entry);
-        queue_.push_back(entry);
-        if (!worker_.joinable())
-            worker_ = std::thread([this] { workerLoop(); });
+        // A helper's thread, running while there is work, so that it holds
+        // no room the system may lack for a run's own thread.
+        if (!workerRunning_) {
+            // One that has ended needs no lock to finish.
+            if (worker_.joinable())
+                worker_.join();
+            try {
+                worker_ = platform::StartHelperThread([this] { workerLoop(); });
+                workerRunning_ = true;
+            } catch (const std::system_error&) {
+                threadless = true;
+            }
+        }
+        if (!threadless)
+            queue_.push_back(entry);
     }
-    wake_.notify_one();
+    // No thread to spare: the tile is made here; a later one tries again.
+    if (threadless)
+        processGuarded(entry);
     trim();
 }
 
@@ -236,25 +252,31 @@ void GalleryStore::process(const std::shared_ptr<Entry>& entry)
         ready();
 }
 
+void GalleryStore::processGuarded(const std::shared_ptr<Entry>& entry)
+{
+    try {
+        process(entry);
+    } catch (const std::exception& e) {
+        platform::LogError("gallery encoding", e.what());
+    } catch (...) {
+        platform::LogError("gallery encoding", "unknown exception");
+    }
+}
+
 void GalleryStore::workerLoop()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_)
+        if (stopping_ || queue_.empty()) {
+            workerRunning_ = false;
             break;
+        }
         std::shared_ptr<Entry> entry = queue_.front().lock();
         queue_.pop_front();
         if (entry) {
             ++busy_;
             lock.unlock();
-            try {
-                process(entry);
-            } catch (const std::exception& e) {
-                platform::LogError("gallery encoding", e.what());
-            } catch (...) {
-                platform::LogError("gallery encoding", "unknown exception");
-            }
+            processGuarded(entry);
             entry.reset();
             lock.lock();
             --busy_;

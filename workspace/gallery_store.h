@@ -20,10 +20,11 @@ namespace pq {
 // The gallery's images, newest first, without widgets. A tile keeps a
 // small thumbnail for painting and its full image encoded the way the
 // history stores snapshots (JPEG 92 when opaque, PNG otherwise), reusing
-// the history's bytes for the same image. A background thread makes both,
-// so adding a tile costs the caller almost nothing; until then the tile
-// keeps the image itself. Full images are decoded on demand and the last
-// one decoded is kept.
+// the history's bytes for the same image. A background thread, running
+// while there is such work, makes both, so adding a tile costs the caller
+// almost nothing; until then the tile keeps the image itself. When that
+// thread cannot start, add() makes them.
+// Full images are decoded on demand and the last one decoded is kept.
 //
 // The encoded bytes are capped (1 GiB, or a quarter of the physical memory
 // when that is smaller): past the cap the oldest tiles go, never the
@@ -99,6 +100,8 @@ private:
 
     void workerLoop();
     void process(const std::shared_ptr<Entry>& entry);
+    // process(), its failures logged.
+    void processGuarded(const std::shared_ptr<Entry>& entry);
     static uint64_t entryBytes(const Entry& entry);
 
     const uint64_t capBytes_;
@@ -113,8 +116,8 @@ private:
     std::function<void()> onTileReady_;
     uint64_t decodedSerial_ = 0;
     gfx::Image decoded_;
-    mutable std::condition_variable wake_;
     mutable std::condition_variable idle_;
+    bool workerRunning_ = false; // until the thread finds no more work
     std::thread worker_;
 };
 

@@ -1,5 +1,7 @@
 #include "workspace/print_page.h"
 
+#include "platform/file_write.h"
+#include "platform/system_error.h"
 #include "ui/translate.h"
 
 #include <QFile>
@@ -9,6 +11,11 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace pq {
 
@@ -78,21 +85,27 @@ PrinterMetrics PdfPageMetrics(bool landscape)
 
 QString PrintImageToPdf(const gfx::Image& image, const PrintSettings& settings, const QString& fileName)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    const QString part = fileName + QStringLiteral(".part");
-    if (!SetUpPdfPrinter(printer, part, settings.landscape))
-        return QStringLiteral("the PDF printer refused the A4 page");
-    const QString error = PrintImagePage(printer, image, settings);
-    if (!error.isEmpty()) {
-        QFile::remove(part);
-        return error;
+    // The page goes to a new file beside the target, made here so that a
+    // file that cannot be made is told with the system's reason.
+    const QByteArray target = QFile::encodeName(fileName);
+    QByteArray part;
+    const int fd = platform::CreateFileBeside(target, &part);
+    if (fd < 0)
+        return QStringLiteral("cannot create '%1': %2").arg(fileName, platform::SystemError(errno));
+    ::close(fd);
+    QString error;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        if (!SetUpPdfPrinter(printer, QFile::decodeName(part), settings.landscape))
+            error = QStringLiteral("the PDF printer refused the A4 page");
+        else
+            error = PrintImagePage(printer, image, settings);
     }
-    QFile::remove(fileName);
-    if (!QFile::rename(part, fileName)) {
-        QFile::remove(part);
-        return QStringLiteral("cannot write '%1'").arg(fileName);
-    }
-    return {};
+    if (error.isEmpty() && std::rename(part.constData(), target.constData()) != 0)
+        error = QStringLiteral("cannot write '%1': %2").arg(fileName, platform::SystemError(errno));
+    if (!error.isEmpty())
+        ::unlink(part.constData());
+    return error;
 }
 
 } // namespace pq

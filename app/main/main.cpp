@@ -6,9 +6,12 @@
 #include "app/main_window.h"
 #include "catalogue/effect_catalogue.h"
 #include "app/splash.h"
+#include "app/splash_hand_over.h"
 #include "app/startup.h"
 #include "engine/runtime/effect_runtime.h"
 #include "engine/repository/image_repository.h"
+#include "platform/qt_thread_pool.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 
 #include "platform/simd_state.h"
@@ -62,6 +65,13 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    if (!platform::SettleQtThreadPool()) {
+        // No message box: drawing one may wait on the pool for ever.
+        std::fprintf(stderr, "%s\n",
+                     pq::StartupErrorText(QString::fromLatin1(platform::kCannotStartWorker)).toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     // Threads made from here on inherit clean vector registers.
     platform::ClearUpperSimdState();
     QApplication::setApplicationName(QStringLiteral("Pastelloquin"));
@@ -73,10 +83,12 @@ int main(int argc, char* argv[])
 
     int rc = 1;
     std::unique_ptr<pq::SplashScreen> splash;
+    std::unique_ptr<pq::SplashHandOver> handOver;
     std::unique_ptr<pq::MainWindow> mainWindow;
     std::unique_ptr<pq::LanguageLists> languages;
     try {
         splash = std::make_unique<pq::SplashScreen>();
+        handOver = std::make_unique<pq::SplashHandOver>(*splash);
         splash->show();
         splash->raise();
         QApplication::processEvents();
@@ -85,7 +97,7 @@ int main(int argc, char* argv[])
         (void)pq::Repository();
         languages = std::make_unique<pq::LanguageLists>();
         pq::gLanguageLists = languages.get();
-        QObject::connect(splash.get(), &pq::SplashScreen::handOver, mainWindow.get(), [window = mainWindow.get()] {
+        handOver->attach([window = mainWindow.get()] {
             pq::GuardedCall("takeOver", [window] { window->takeOver(); });
         });
         // The built-in images decode in the background once the event loop
@@ -110,6 +122,7 @@ int main(int argc, char* argv[])
     if (mainWindow)
         pq::GuardedCall("shutDown", [&] { workersDone = mainWindow->shutDown(); });
     platform::CurrentUiBridge().shutdown();
+    pq::Repository().waitForBackground();
     if (!workersDone) {
         // Workers still run after the wait: end the process without
         // freeing what they use.
@@ -117,6 +130,7 @@ int main(int argc, char* argv[])
         std::fflush(stderr);
         std::_Exit(rc);
     }
+    handOver.reset();
     mainWindow.reset();
     splash.reset();
     pq::gLanguageLists = nullptr;

@@ -1,6 +1,9 @@
 #include "engine/history/image_history.h"
 
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
+
+#include <system_error>
 
 namespace pq {
 
@@ -13,7 +16,6 @@ ImageHistory::~ImageHistory()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    encoderWake_.notify_all();
     if (encoder_.joinable())
         encoder_.join();
 }
@@ -124,7 +126,6 @@ void ImageHistory::save(const gfx::Image& displayImg, const gfx::Image& sourceIm
             ++count_;
         handler = onImageSaved_;
     }
-    encoderWake_.notify_one();
 
     if (handler) {
         try {
@@ -248,8 +249,20 @@ std::optional<ImageHistory::SnapshotInfo> ImageHistory::snapshotAt(int age) cons
 void ImageHistory::enqueue(const std::shared_ptr<Blob>& blob)
 {
     encodeQueue_.push_back(blob);
-    if (!encoder_.joinable())
-        encoder_ = std::thread([this] { encoderLoop(); });
+    // The encoder is a helper's thread that runs while there is work, so
+    // that it holds no room the system may lack for a run's own thread.
+    // When it cannot start, the snapshots keep their images until a later
+    // save starts it.
+    if (encoderRunning_)
+        return;
+    // One that has ended needs no lock to finish.
+    if (encoder_.joinable())
+        encoder_.join();
+    try {
+        encoder_ = platform::StartHelperThread([this] { encoderLoop(); });
+        encoderRunning_ = true;
+    } catch (const std::system_error&) {
+    }
 }
 
 std::shared_ptr<ImageHistory::Blob> ImageHistory::findBlob(uint64_t imageId) const
@@ -283,7 +296,7 @@ QByteArray ImageHistory::encodedBytesOf(uint64_t imageId) const
             return {};
         if (blob->pending.isNull())
             return blob->data;
-        if (stopping_ || !isQueued(*blob))
+        if (stopping_ || !encoderRunning_ || !isQueued(*blob))
             return {};
         encoderIdle_.wait(lock);
     }
@@ -292,16 +305,17 @@ QByteArray ImageHistory::encodedBytesOf(uint64_t imageId) const
 void ImageHistory::waitForEncoding() const
 {
     std::unique_lock lock(mutex_);
-    encoderIdle_.wait(lock, [this] { return (encodeQueue_.empty() && !encoding_) || stopping_; });
+    encoderIdle_.wait(lock, [this] { return !encoderRunning_ || (encodeQueue_.empty() && !encoding_) || stopping_; });
 }
 
 void ImageHistory::encoderLoop()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        encoderWake_.wait(lock, [this] { return stopping_ || !encodeQueue_.empty(); });
-        if (stopping_)
+        if (stopping_ || encodeQueue_.empty()) {
+            encoderRunning_ = false;
             break;
+        }
         std::shared_ptr<Blob> blob = encodeQueue_.front().lock();
         encodeQueue_.pop_front();
         if (!blob || blob->pending.isNull()) {

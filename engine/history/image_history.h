@@ -33,6 +33,8 @@ using ImageSavedEvent =
 // have alpha below 255, else JPEG quality 92. Save stores the images at once
 // and a background thread of the history encodes them, so the caller is not
 // held up; until then (or if encoding fails) the snapshot keeps the image.
+// That thread runs while there is work and leaves room for the runs' own:
+// while it cannot start, snapshots wait unencoded for a later save.
 //
 // Thread-safe: one mutex guards the ring. The saved event runs on the
 // thread that called Save; the main window's handler touches controls, so
@@ -70,7 +72,8 @@ public:
     // Number of live steps (count_).
     int count() const;
 
-    // Blocks until every snapshot saved so far is encoded.
+    // Blocks until every snapshot saved so far is encoded (or, while the
+    // encoder's thread cannot start, returns at once).
     void waitForEncoding() const;
 
     // One live step, `age` steps before the newest (0 = newest).
@@ -138,12 +141,12 @@ private:
     ImageSavedEvent onImageSaved_;
 
     // Background encoder.
-    mutable std::condition_variable encoderWake_;
     mutable std::condition_variable encoderIdle_;
     std::deque<std::weak_ptr<Blob>> encodeQueue_;
     bool encoding_ = false;
     uint64_t encodingId_ = 0;
     bool stopping_ = false;
+    bool encoderRunning_ = false; // until the thread finds no more work
     std::thread encoder_;
 };
 

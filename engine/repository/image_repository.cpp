@@ -6,18 +6,20 @@
 #include "platform/embedded.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 #include "platform/zip_archive.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace pq {
 
@@ -261,6 +263,27 @@ BuiltInImages DecodeBuiltInImages()
     }
 }
 
+namespace {
+
+// createInBackground's thread, joined at the latest when the program ends.
+struct Loader {
+    std::thread thread;
+    ~Loader() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+Loader& BackgroundLoader()
+{
+    static Loader loader;
+    return loader;
+}
+
+} // namespace
+
 ImageRepository::ImageRepository()
 {
     for (const QString& name : BuiltInFrameNames())
@@ -387,8 +410,7 @@ void ImageRepository::create()
 
 void ImageRepository::createInBackground(platform::UiBridge& bridge, std::function<void()> done)
 {
-    // Qt's global pool waits for its tasks when the application ends.
-    QThreadPool::globalInstance()->start([this, &bridge, done = std::move(done)] {
+    const auto load = [this, &bridge, done = std::move(done)] {
         try {
             auto images = std::make_shared<BuiltInImages>(DecodeBuiltInImages());
             bridge.post([this, images, done] {
@@ -399,7 +421,19 @@ void ImageRepository::createInBackground(platform::UiBridge& bridge, std::functi
         } catch (const std::bad_alloc&) {
             platform::LogError("built-in pictures", "not enough memory; starting without them");
         }
-    });
+    };
+    waitForBackground();
+    try {
+        BackgroundLoader().thread = platform::StartHelperThread(load);
+    } catch (const std::system_error&) {
+        // No thread to spare: decoded here, handed over the same way.
+        load();
+    }
+}
+
+void ImageRepository::waitForBackground()
+{
+    BackgroundLoader().join();
 }
 
 void ImageRepository::install(const BuiltInImages& images)

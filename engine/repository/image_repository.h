@@ -105,8 +105,12 @@ public:
     void install(const BuiltInImages& images);
     // Start-up without waiting: decodes on a background thread, then
     // installs through the bridge's queue and calls `done` there (UI
-    // thread). Returns at once; call it once the event loop runs.
+    // thread). Returns at once (when no thread can start, once decoded
+    // here); call it once the event loop runs.
     void createInBackground(platform::UiBridge& bridge, std::function<void()> done = {});
+    // Waits until a background decode has handed its pictures to the
+    // bridge (program end, before what it uses goes).
+    void waitForBackground();
 
     // Lays the brushes of the named .png files and of the .png members of
     // the named .zip archives into a sheet of 256-pixel cells, 8 per row,

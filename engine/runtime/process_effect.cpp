@@ -11,6 +11,7 @@
 #include "engine/history/image_history.h"
 #include "engine/runtime/preview_window.h"
 #include "engine/runtime/texture_step.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 
 #include <QString>
@@ -344,14 +345,17 @@ void StartEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, bool 
 
     gWorkers.fetch_add(1);
     try {
-        std::thread(Worker, run).detach();
+        platform::StartThread(Worker, run).detach();
     } catch (...) {
         gWorkers.fetch_sub(1);
         if (!preview)
             ReleaseBusy(*host, effectNumber, run->ctx->runId);
-        platform::LogError("ProcessEffect", "cannot start a worker thread");
+        platform::LogError("ProcessEffect", platform::kCannotStartWorker);
+        const QString message = QString::fromLatin1(platform::kCannotStartWorker);
         if (run->ended)
-            run->ended({EffectRunEnd::Outcome::Failed, QStringLiteral("Not enough memory")});
+            run->ended({EffectRunEnd::Outcome::Failed, message});
+        else if (!preview)
+            host->showMessage(message);
     }
 }
 

@@ -15,6 +15,8 @@
 // writes nothing.
 
 #include "gfx/codec.h"
+#include "platform/qt_thread_pool.h"
+#include "platform/thread_start.h"
 #include "tools/pq_edit/edit_operations.h"
 #include "workspace/document.h"
 
@@ -156,6 +158,10 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
+    if (!platform::SettleQtThreadPool()) {
+        Fail(QString::fromLatin1(platform::kCannotStartWorker));
+        std::_Exit(1);
+    }
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

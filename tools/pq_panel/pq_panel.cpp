@@ -36,6 +36,8 @@
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
 #include "gfx/codec.h"
+#include "platform/qt_thread_pool.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 #include "tools/pq_panel/panel_actions.h"
 #include "workspace/canvas_area.h"
@@ -176,6 +178,10 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!platform::SettleQtThreadPool()) {
+        Refuse(QString::fromLatin1(platform::kCannotStartWorker));
+        std::_Exit(2);
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Arguments args;
     if (const QString error = Parse(QApplication::arguments(), args); !error.isEmpty())

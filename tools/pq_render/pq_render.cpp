@@ -46,8 +46,10 @@
 #include "engine/repository/image_repository.h"
 #include "gfx/codec.h"
 #include "gfx/surface.h"
+#include "platform/qt_thread_pool.h"
 #include "platform/run_context.h"
 #include "platform/thread_pool.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 #include "tools/pq_render/render_batch.h"
 #include "tools/pq_render/render_script.h"
@@ -451,6 +453,10 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
+    if (!platform::SettleQtThreadPool()) {
+        Fail(platform::kCannotStartWorker);
+        std::_Exit(1);
+    }
     platform::SetUiBridge(std::make_shared<platform::ManualUiBridge>());
     pq::InstallEffectCatalogue();
     pq::InitializeEngine();

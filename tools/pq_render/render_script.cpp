@@ -5,6 +5,7 @@
 #include "engine/runtime/headless_host.h"
 #include "gfx/codec.h"
 #include "platform/run_context.h"
+#include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 #include "scripting/headless_script_host.h"
 #include "scripting/script_context.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -139,12 +141,18 @@ int RenderScriptFile(const QString& file, const QString& input, const QString& o
         run->rng.setSeed(*seed);
     pq::ScriptRunResult result;
     std::atomic<bool> done{false};
-    std::thread worker([&] {
-        platform::ScopedRunContext scope(run.get());
-        pq::ScriptEngine engine(scriptHost);
-        result = engine.run(script->commands, photo, photo, context);
-        done = true;
-    });
+    std::thread worker;
+    try {
+        worker = platform::StartThread([&] {
+            platform::ScopedRunContext scope(run.get());
+            pq::ScriptEngine engine(scriptHost);
+            result = engine.run(script->commands, photo, photo, context);
+            done = true;
+        });
+    } catch (const std::system_error&) {
+        pq::SetEngineHost(nullptr);
+        return Fail(err, QString::fromLatin1(platform::kCannotStartWorker));
+    }
     while (!done)
         bridge->pumpUntil([&] { return done.load(); }, 200);
     worker.join();
