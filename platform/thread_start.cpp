@@ -57,10 +57,11 @@ bool RefusedForRoom(const std::system_error& error)
     return refused;
 }
 
-void MakeRoomBeforeRetry()
+void MakeRoomBeforeRetry(int tries)
 {
-    MakeRoomInThreadPool();
-    SleepMs(1);
+    if (tries == 1)
+        MakeRoomInThreadPool();
+    SleepMs(std::min(tries, 20));
 }
 
 } // namespace detail

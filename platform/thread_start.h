@@ -27,9 +27,10 @@ void ThreadEnded();
 // Whether the system refused for want of room, a moment's want maybe;
 // once it has, ThreadsRanShort() holds.
 bool RefusedForRoom(const std::system_error& error);
-// Before a run's thread tries again: the pool gives up workers, a moment
-// passes.
-void MakeRoomBeforeRetry();
+// Before a run's thread tries again after its `tries`-th refusal: the pool
+// gives up workers (after the first only; the room they leave comes as
+// they end), a moment passes, longer each time.
+void MakeRoomBeforeRetry(int tries);
 inline constexpr int kTries = 20;
 
 // One try: std::thread(body, args...), the arguments copied.
@@ -89,7 +90,7 @@ std::thread StartThread(Body body, Args... args)
             if (tries == detail::kTries || !detail::RefusedForRoom(error))
                 throw;
         }
-        detail::MakeRoomBeforeRetry();
+        detail::MakeRoomBeforeRetry(tries);
     }
 }
 

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -108,11 +107,10 @@ TEST(LUTSelector, ASupersededPreviewIsDroppedAndNothingStaysPending)
     selector.updatePreview();
     EXPECT_EQ(selector.previewGeneration(), 2);
     EXPECT_TRUE(selector.previewPending());
-    // Both mappings have ended and posted their answers; serve them.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    // Both mappings come back; the superseded one must be counted too.
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return !selector.previewPending(); }, 10000))
+        << "the superseded preview is counted down too";
     EXPECT_EQ(shown.count(), 1) << "the first preview is not shown";
-    EXPECT_FALSE(selector.previewPending()) << "the superseded preview is counted down too";
     EXPECT_EQ(selector.preview->preview().pixel(7, 9), Premul(0, 0, 255));
 }
 

@@ -261,7 +261,7 @@ TEST(ThreadPool, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre)
         pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
         refused.limitTo(4);
         EXPECT_TRUE(RunLoops().eachOnce);
-        EXPECT_EQ(PoolThreads(), 4);
+        EXPECT_TRUE(PoolThreadsBecome(4));
         bool ran = false;
         platform::StartThread([&ran] { ran = true; }).join();
         EXPECT_TRUE(ran);
