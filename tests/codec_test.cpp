@@ -488,6 +488,9 @@ TEST(EncodeSink, AWriteThatFindsNoRoomFailsWithoutThrowing)
     EXPECT_EQ(out, "0123456789");
 
     // Memory that truly runs out: far more than a byte array may hold.
+    // The address sanitizer ends the process on such a request instead.
+    if (kAddressSanitizer)
+        return;
     QByteArray big;
     gfx::EncodeSink unbounded(big, -1);
     ASSERT_TRUE(unbounded.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
