@@ -330,6 +330,31 @@ TEST(StampGuard, AStampWaitsForTheReadersOfItsPixels)
     EXPECT_EQ(guard.laid(), 1);
 }
 
+TEST(StampGuard, AReaderThatAwaitsAStampBeingLaidReadsOnceItIsLaid)
+{
+    const Watchdog watchdog;
+    pq::StampGuard guard(3, QSize(200, 200));
+    guard.beginWrite(QRect(30, 30, 40, 40));
+    // Beside the stamp: at once, before it counts.
+    EXPECT_EQ(guard.awaitRead(2, QRect(71, 71, 10, 10)), 0);
+    guard.endRead(2);
+    std::atomic<int> seen{-1};
+    std::atomic<bool> started{false};
+    std::thread reader([&] {
+        started = true;
+        seen = guard.awaitRead(1, QRect(60, 60, 20, 20));
+        guard.endRead(1);
+    });
+    // A reader that read too early would have done so by now; one that
+    // waits is found waiting whatever the machine's speed.
+    ASSERT_TRUE(YieldUntil([&] { return started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(seen.load(), -1);
+    guard.endWrite();
+    reader.join();
+    EXPECT_EQ(seen.load(), 1) << "reads the laid stamp";
+}
+
 TEST(StampGuard, HugeCanvasesAnnounceCoarserWindowsThatStillMeet)
 {
     pq::StampGuard guard(2, QSize(300000, 40));
@@ -402,6 +427,37 @@ TEST(ScoredTries, TriesNotHandedOutAreScoredOnlyWhenSettled)
         tries.settle(1, crew, guard);
     });
     EXPECT_EQ(scored, (std::vector<int>{0, 1})) << "tries past the last settled are never scored";
+}
+
+TEST(ScoredTries, TriesScoredHereAreNotScoredAgainWhenSettled)
+{
+    const PoolOf pool(2);
+    pq::StampGuard guard(3, QSize(200, 200));
+    std::atomic<int> calls{0};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::ScoredTries tries;
+        tries.plan(3, QRect(0, 0, 60, 60), 2, QPoint(10, 10), [&](int i, const QRect& rows) {
+            ++calls;
+            return RowScore(i, rows, 2);
+        }, 0, false);
+        // On a helper, as a placement planned ahead is.
+        std::atomic<int> member{-1};
+        pq::CrewTasks body(1, [&](int) {
+            member = pq::StampCrew::Member();
+            tries.scoreHere(crew, guard);
+        });
+        crew.post(body);
+        crew.finish(body);
+        EXPECT_EQ(calls.load(), 3) << "on member " << member.load();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tries.settle(i, crew, guard).errors.before, RowScore(i, QRect(0, 0, 60, 60), 2).errors.before);
+        EXPECT_EQ(calls.load(), 3);
+        // A stamp laid over the window since: scored again when settled.
+        guard.beginWrite(QRect(20, 20, 5, 5));
+        guard.endWrite();
+        tries.settle(1, crew, guard);
+        EXPECT_EQ(calls.load(), 4);
+    });
 }
 
 TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)
