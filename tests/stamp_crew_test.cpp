@@ -155,6 +155,27 @@ TEST(StampCrew, MembersPostAndFinishGroupsOfTheirOwn)
     EXPECT_EQ(leaves.load(), 6 * 20 * 9);
 }
 
+TEST(StampCrew, EachLastingTaskPostedFindsAMemberAwake)
+{
+    // Bands that each wait until all of them run: every helper must be
+    // woken for them, though the ones already busy will not end soon.
+    const PoolOf pool(4);
+    std::atomic<int> running{0};
+    std::atomic<bool> together{true};
+    pq::StampCrew::Run(4, [&](pq::StampCrew& crew) {
+        // The helpers asleep first, as between the passes of a run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pq::CrewTasks bands(5, [&](int) {
+            ++running;
+            if (!YieldUntil([&] { return running.load() >= 5; }))
+                together = false;
+        }, true);
+        crew.post(bands);
+        crew.finish(bands);
+    });
+    EXPECT_TRUE(together.load()) << "a band waited for a helper nobody woke";
+}
+
 TEST(StampCrew, TheFirstFailureOfAGroupReachesItsFinisher)
 {
     const PoolOf pool(3);

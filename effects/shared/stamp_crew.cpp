@@ -20,7 +20,8 @@ int64_t NowNs()
 
 } // namespace
 
-CrewTasks::CrewTasks(int count, std::function<void(int)> body) : count_(std::max(count, 0)), body_(std::move(body))
+CrewTasks::CrewTasks(int count, std::function<void(int)> body, bool lasting)
+    : count_(std::max(count, 0)), body_(std::move(body)), lasting_(lasting)
 {
 }
 
@@ -127,7 +128,8 @@ bool StampCrew::runOne(CrewTasks* only)
     // Helpers pass the tasks left on, so that a poster pays for one wake
     // at most.
     const bool helper = tMember > 0;
-    if (helper)
+    const bool counted = helper && !group->lasting_;
+    if (counted)
         busy_.fetch_add(1, std::memory_order_relaxed);
     if (more && helper)
         wake();
@@ -135,7 +137,8 @@ bool StampCrew::runOne(CrewTasks* only)
         const int64_t began = NowNs();
         group->run(task);
         helped_.fetch_add(NowNs() - began, std::memory_order_relaxed);
-        busy_.fetch_sub(1, std::memory_order_relaxed);
+        if (counted)
+            busy_.fetch_sub(1, std::memory_order_relaxed);
     } else {
         group->run(task);
     }
