@@ -176,6 +176,37 @@ TEST(StampCrew, EachLastingTaskPostedFindsAMemberAwake)
     EXPECT_TRUE(together.load()) << "a band waited for a helper nobody woke";
 }
 
+TEST(StampCrew, HelpersLeftOutTakeNoTasksUntilWantedAgain)
+{
+    const PoolOf pool(4);
+    std::mutex mutex;
+    std::set<int> members;
+    std::atomic<int> running{0};
+    std::atomic<bool> together{true};
+    pq::StampCrew::Run(4, [&](pq::StampCrew& crew) {
+        crew.setHelpers(1);
+        for (int round = 0; round < 30; ++round) {
+            pq::CrewTasks tasks(40, [&](int) {
+                const std::lock_guard lock(mutex);
+                members.insert(pq::StampCrew::Member());
+            });
+            crew.post(tasks);
+            crew.finish(tasks);
+        }
+        crew.setHelpers(4);
+        pq::CrewTasks bands(5, [&](int) {
+            ++running;
+            if (!YieldUntil([&] { return running.load() >= 5; }))
+                together = false;
+        }, true);
+        crew.post(bands);
+        crew.finish(bands);
+    });
+    for (const int member : members)
+        EXPECT_LE(member, 1);
+    EXPECT_TRUE(together.load()) << "every helper takes tasks again";
+}
+
 TEST(StampCrew, TheFirstFailureOfAGroupReachesItsFinisher)
 {
     const PoolOf pool(3);

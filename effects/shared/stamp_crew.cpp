@@ -112,6 +112,10 @@ bool StampCrew::runOne(CrewTasks* only)
     bool more = false;
     {
         const std::lock_guard lock(mutex_);
+        // Tasks posted after setHelpers() are never taken by a helper it
+        // left out.
+        if (tMember > wanted_.load(std::memory_order_relaxed))
+            return false;
         for (auto it = posted_.begin(); it != posted_.end(); ++it) {
             if (only && *it != only)
                 continue;
@@ -200,12 +204,27 @@ void StampCrew::withdraw(CrewTasks& tasks)
     tasks.crew_ = nullptr;
 }
 
+void StampCrew::setHelpers(int n)
+{
+    wanted_.store(std::max(n, 0), std::memory_order_seq_cst);
+    parked_.notify();
+}
+
 void StampCrew::serve(int member)
 {
     tMember = member;
     for (;;) {
         if (closed_.load(std::memory_order_acquire))
             break;
+        if (member > wanted_.load(std::memory_order_acquire)) {
+            // A wake meant for a wanted helper goes on to the next.
+            if (open_.load(std::memory_order_seq_cst) > 0)
+                wake();
+            parked_.waitUntil([&] {
+                return member <= wanted_.load(std::memory_order_seq_cst) || closed_.load(std::memory_order_acquire);
+            });
+            continue;
+        }
         if (runOne(nullptr))
             continue;
         // Looks a while before it sleeps, counted as looking: posts of no
@@ -231,6 +250,7 @@ void StampCrew::close()
 {
     closed_.store(true, std::memory_order_release);
     work_.notify();
+    parked_.notify();
 }
 
 } // namespace pq

@@ -89,6 +89,9 @@ public:
     void finish(CrewTasks& tasks);
     // Drops the group's untaken tasks and waits for those running.
     void withdraw(CrewTasks& tasks);
+    // Helpers that take tasks from now on, members 1 .. n (all of them at
+    // first); the others sleep until they are wanted again.
+    void setHelpers(int n);
 
     // What the helpers gave and what they cost, in nanoseconds so far:
     // the time they spent running tasks, and the time finishers spent
@@ -112,7 +115,9 @@ private:
     std::atomic<int> busy_{0};       // helpers running a task that does not last
     std::atomic<int64_t> helped_{0}, waited_{0};
     std::atomic<bool> closed_{false};
+    std::atomic<int> wanted_{255};  // helpers that take tasks
     platform::WaitSignal work_;     // members with nothing to do
+    platform::WaitSignal parked_;   // helpers not wanted
     platform::WaitSignal finished_; // posters waiting for a group
 };
 

@@ -16,9 +16,9 @@
 // nothing and end no tries early, as on a small picture), the lead's own
 // probes bound the run: such stretches hand whole placements, probe and
 // tries, to the crew, the lead only walking the generator as when no
-// probe ends early and checking that as it takes them. Other stretches of
-// small stamps cost the lead more to hand out than the helpers take off
-// it, so those run alone.
+// probe ends early and checking that as it takes them. Other stretches
+// take two helpers at most, and those of small stamps run alone: helping
+// them costs the lead more than it takes off it.
 
 #include "effects/painting/oil_pastel/oil_pastel.h"
 
@@ -62,6 +62,10 @@ constexpr int kTasksAhead = 4;
 // unless whole placements go to the crew.
 constexpr int kLeastHelpedSize = 120;
 std::atomic<int> gLeastHelpedSize{kLeastHelpedSize};
+// Helpers of a stretch that plans on the lead, at most: with more, the
+// lead spends longer planning ahead, handing out and scoring again than the
+// extra helpers save.
+constexpr int kMostHelpers = 2;
 // Placements taken for each stop of the plans (a probe or tries ending
 // early, a probe gone elsewhere) that make the next stretch plan ahead on
 // the crew: whole placements, probe and tries, on any member.
@@ -136,7 +140,7 @@ private:
         int taken = 0, stops = 0;
         PlanReach reach(kMostPlanned);
         const int target = kTasksAhead * crew_->size();
-        pace_->begin(mayHelp(kOilPastelSteps));
+        beginStretch(kOilPastelSteps);
         for (;;) {
             const bool alone = !pace_->helped();
             const bool onCrew = !alone && wholeOnCrew_;
@@ -168,7 +172,7 @@ private:
                     pace_->end();
                     wholeOnCrew_ = taken >= kLeastRun * (stops + 1);
                     taken = stops = 0;
-                    pace_->begin(mayHelp(it.step - 1));
+                    beginStretch(it.step - 1);
                 }
                 items.pop_front();
                 continue;
@@ -207,6 +211,14 @@ private:
             items.clear();
             placesAhead = tasksAhead = 0;
         }
+    }
+
+    // The stretch that starts at `step`: helped or alone, and with every
+    // helper only when whole placements go to the crew.
+    void beginStretch(int step)
+    {
+        crew_->setHelpers(wholeOnCrew_ ? crew_->size() - 1 : kMostHelpers);
+        pace_->begin(mayHelp(step));
     }
 
     // A step's stamp size before its jitter (at most a tenth off).
