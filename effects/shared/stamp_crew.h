@@ -13,7 +13,9 @@
 // take; a helper that takes a task while more wait wakes the next in the
 // same way, so that a poster pays for one wake at most. A helper busy with
 // a lasting task (a band of a pass) will not take another soon: it is not
-// counted, so that each lasting task posted finds a member awake.
+// counted, so that each lasting task posted finds a member awake. A lead
+// may leave helpers out for a while (setHelpers): they sleep apart and
+// take no task posted meanwhile.
 // A poster that finishes a group runs the tasks nobody has taken itself and
 // waits only for those already running, so nothing ever waits for a helper
 // to start: a helper that never comes or fails to start leaves its share to
