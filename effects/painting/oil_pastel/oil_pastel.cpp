@@ -67,8 +67,9 @@ std::atomic<int> gLeastHelpedSize{kLeastHelpedSize};
 // extra helpers save.
 constexpr int kMostHelpers = 2;
 // Placements taken for each stop of the plans (a probe or tries ending
-// early, a probe gone elsewhere) that make the next stretch plan ahead on
-// the crew: whole placements, probe and tries, on any member.
+// early, a probe gone elsewhere), or each probe that would have stopped
+// plans on the crew, that make the next stretch plan ahead on the crew:
+// whole placements, probe and tries, on any member.
 constexpr int kLeastRun = 16;
 
 // What the lead takes in order: a placement, the end of a step (its
@@ -185,6 +186,10 @@ private:
             --placesAhead;
             tasksAhead -= it.ahead ? 1 : it.tries.tasks();
             ++taken;
+            // A probe planned on the lead that ended early, or found
+            // nothing, would have stopped plans on the crew.
+            if (!it.ahead && !(it.p.found && it.p.seedAfterProbe == ProbeStateAfter(it.p.seedAtPlan, it.p.sv.clusters)))
+                ++stops;
             // Either the generator goes elsewhere from here on, or this
             // placement is laid as planned.
             const bool assumed = !it.ahead || assumptionHolds(it);
