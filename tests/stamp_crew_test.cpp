@@ -207,6 +207,30 @@ TEST(StampCrew, HelpersLeftOutTakeNoTasksUntilWantedAgain)
     EXPECT_TRUE(together.load()) << "every helper takes tasks again";
 }
 
+TEST(StampCrew, AHelperLeftOutFinishesTheGroupsItPosted)
+{
+    const PoolOf pool(2);
+    std::atomic<int> takenBy{-1};
+    std::atomic<bool> leftOut{false};
+    std::atomic<int> leaves{0};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::CrewTasks band(1, [&](int) {
+            takenBy = pq::StampCrew::Member();
+            ASSERT_TRUE(YieldUntil([&] { return leftOut.load(); }));
+            pq::CrewTasks tries(5, [&](int) { ++leaves; });
+            crew.post(tries);
+            crew.finish(tries);
+        }, true);
+        crew.post(band);
+        ASSERT_TRUE(YieldUntil([&] { return takenBy.load() >= 0; }));
+        // Every helper left out while one runs the band.
+        crew.setHelpers(0);
+        leftOut = true;
+        crew.finish(band);
+    });
+    EXPECT_EQ(leaves.load(), 5);
+}
+
 TEST(StampCrew, TheFirstFailureOfAGroupReachesItsFinisher)
 {
     const PoolOf pool(3);

@@ -113,8 +113,8 @@ bool StampCrew::runOne(CrewTasks* only)
     {
         const std::lock_guard lock(mutex_);
         // Tasks posted after setHelpers() are never taken by a helper it
-        // left out.
-        if (tMember > wanted_.load(std::memory_order_relaxed))
+        // left out, unless it finishes a group of its own.
+        if (!only && tMember > wanted_.load(std::memory_order_relaxed))
             return false;
         for (auto it = posted_.begin(); it != posted_.end(); ++it) {
             if (only && *it != only)
