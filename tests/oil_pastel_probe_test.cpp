@@ -62,6 +62,31 @@ TEST(OilPastelProbe, WideProbeMatchesPlainPointAndGenerator)
 
 } // namespace
 
+TEST(OilPastelProbe, AProbeNoPointEndsLeavesTheGeneratorWhereItsClustersSay)
+{
+    // Canvases close to the source: every cluster draws all its points.
+    int ended = 0;
+    for (const bool nearWhite : {false, true})
+        for (const int clusters : {1, 2, 7, 15}) {
+            const Field f(120, 90, 120, uint32_t(clusters), nearWhite);
+            for (uint32_t seed : {1u, 77u, 4000000000u}) {
+                platform::Random rng(seed);
+                int x = 0, y = 0;
+                pq::ProbeWorst(f.view(), {clusters, 3, false}, rng, x, y);
+                if (rng.seed() == pq::ProbeStateAfter(seed, clusters))
+                    continue;
+                // Only a point above the limit ends a probe early.
+                EXPECT_TRUE(nearWhite) << clusters << " " << seed;
+                ++ended;
+            }
+        }
+    EXPECT_GT(ended, 0) << "near-white canvases end probes early, elsewhere";
+    platform::Random rng(5);
+    for (int i = 0; i < 3 * 22; ++i)
+        rng.next();
+    EXPECT_EQ(pq::ProbeStateAfter(5, 3), rng.seed());
+}
+
 TEST(OilPastelProbe, TrailHoldsEveryPixelTheProbeRead)
 {
     // Whatever changes outside the boxes of the clusters a probe drew,

@@ -155,6 +155,82 @@ TEST(StampCrew, MembersPostAndFinishGroupsOfTheirOwn)
     EXPECT_EQ(leaves.load(), 6 * 20 * 9);
 }
 
+TEST(StampCrew, EachLastingTaskPostedFindsAMemberAwake)
+{
+    // Bands that each wait until all of them run: every helper must be
+    // woken for them, though the ones already busy will not end soon.
+    const PoolOf pool(4);
+    std::atomic<int> running{0};
+    std::atomic<bool> together{true};
+    pq::StampCrew::Run(4, [&](pq::StampCrew& crew) {
+        // The helpers asleep first, as between the passes of a run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pq::CrewTasks bands(5, [&](int) {
+            ++running;
+            if (!YieldUntil([&] { return running.load() >= 5; }))
+                together = false;
+        }, true);
+        crew.post(bands);
+        crew.finish(bands);
+    });
+    EXPECT_TRUE(together.load()) << "a band waited for a helper nobody woke";
+}
+
+TEST(StampCrew, HelpersLeftOutTakeNoTasksUntilWantedAgain)
+{
+    const PoolOf pool(4);
+    std::mutex mutex;
+    std::set<int> members;
+    std::atomic<int> running{0};
+    std::atomic<bool> together{true};
+    pq::StampCrew::Run(4, [&](pq::StampCrew& crew) {
+        crew.setHelpers(1);
+        for (int round = 0; round < 30; ++round) {
+            pq::CrewTasks tasks(40, [&](int) {
+                const std::lock_guard lock(mutex);
+                members.insert(pq::StampCrew::Member());
+            });
+            crew.post(tasks);
+            crew.finish(tasks);
+        }
+        crew.setHelpers(4);
+        pq::CrewTasks bands(5, [&](int) {
+            ++running;
+            if (!YieldUntil([&] { return running.load() >= 5; }))
+                together = false;
+        }, true);
+        crew.post(bands);
+        crew.finish(bands);
+    });
+    for (const int member : members)
+        EXPECT_LE(member, 1);
+    EXPECT_TRUE(together.load()) << "every helper takes tasks again";
+}
+
+TEST(StampCrew, AHelperLeftOutFinishesTheGroupsItPosted)
+{
+    const PoolOf pool(2);
+    std::atomic<int> takenBy{-1};
+    std::atomic<bool> leftOut{false};
+    std::atomic<int> leaves{0};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::CrewTasks band(1, [&](int) {
+            takenBy = pq::StampCrew::Member();
+            ASSERT_TRUE(YieldUntil([&] { return leftOut.load(); }));
+            pq::CrewTasks tries(5, [&](int) { ++leaves; });
+            crew.post(tries);
+            crew.finish(tries);
+        }, true);
+        crew.post(band);
+        ASSERT_TRUE(YieldUntil([&] { return takenBy.load() >= 0; }));
+        // Every helper left out while one runs the band.
+        crew.setHelpers(0);
+        leftOut = true;
+        crew.finish(band);
+    });
+    EXPECT_EQ(leaves.load(), 5);
+}
+
 TEST(StampCrew, TheFirstFailureOfAGroupReachesItsFinisher)
 {
     const PoolOf pool(3);
@@ -330,6 +406,31 @@ TEST(StampGuard, AStampWaitsForTheReadersOfItsPixels)
     EXPECT_EQ(guard.laid(), 1);
 }
 
+TEST(StampGuard, AReaderThatAwaitsAStampBeingLaidReadsOnceItIsLaid)
+{
+    const Watchdog watchdog;
+    pq::StampGuard guard(3, QSize(200, 200));
+    guard.beginWrite(QRect(30, 30, 40, 40));
+    // Beside the stamp: at once, before it counts.
+    EXPECT_EQ(guard.awaitRead(2, QRect(71, 71, 10, 10)), 0);
+    guard.endRead(2);
+    std::atomic<int> seen{-1};
+    std::atomic<bool> started{false};
+    std::thread reader([&] {
+        started = true;
+        seen = guard.awaitRead(1, QRect(60, 60, 20, 20));
+        guard.endRead(1);
+    });
+    // A reader that read too early would have done so by now; one that
+    // waits is found waiting whatever the machine's speed.
+    ASSERT_TRUE(YieldUntil([&] { return started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(seen.load(), -1);
+    guard.endWrite();
+    reader.join();
+    EXPECT_EQ(seen.load(), 1) << "reads the laid stamp";
+}
+
 TEST(StampGuard, HugeCanvasesAnnounceCoarserWindowsThatStillMeet)
 {
     pq::StampGuard guard(2, QSize(300000, 40));
@@ -402,6 +503,37 @@ TEST(ScoredTries, TriesNotHandedOutAreScoredOnlyWhenSettled)
         tries.settle(1, crew, guard);
     });
     EXPECT_EQ(scored, (std::vector<int>{0, 1})) << "tries past the last settled are never scored";
+}
+
+TEST(ScoredTries, TriesScoredHereAreNotScoredAgainWhenSettled)
+{
+    const PoolOf pool(2);
+    pq::StampGuard guard(3, QSize(200, 200));
+    std::atomic<int> calls{0};
+    pq::StampCrew::Run(2, [&](pq::StampCrew& crew) {
+        pq::ScoredTries tries;
+        tries.plan(3, QRect(0, 0, 60, 60), 2, QPoint(10, 10), [&](int i, const QRect& rows) {
+            ++calls;
+            return RowScore(i, rows, 2);
+        }, 0, false);
+        // On a helper, as a placement planned ahead is.
+        std::atomic<int> member{-1};
+        pq::CrewTasks body(1, [&](int) {
+            member = pq::StampCrew::Member();
+            tries.scoreHere(crew, guard);
+        });
+        crew.post(body);
+        crew.finish(body);
+        EXPECT_EQ(calls.load(), 3) << "on member " << member.load();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tries.settle(i, crew, guard).errors.before, RowScore(i, QRect(0, 0, 60, 60), 2).errors.before);
+        EXPECT_EQ(calls.load(), 3);
+        // A stamp laid over the window since: scored again when settled.
+        guard.beginWrite(QRect(20, 20, 5, 5));
+        guard.endWrite();
+        tries.settle(1, crew, guard);
+        EXPECT_EQ(calls.load(), 4);
+    });
 }
 
 TEST(ScoredTries, PartsALaidStampChangedAreScoredAgain)

@@ -144,6 +144,36 @@ TEST(StampScore, MatchesDrawingAndSummingForEverySampling)
     EXPECT_GT(cases, 120);
 }
 
+TEST(StampScore, MatchesDrawingAtRightAnglesAndBesideThem)
+{
+    // Rectangle edges along the rows or columns, or nearly: every row's
+    // span, worked out either way, holds every pixel the drawing inks.
+    const int side = 160;
+    platform::Random rng(43);
+    const std::vector<Pixel> source = Picture(rng, side);
+    const std::vector<Pixel> canvas = Picture(rng, side);
+    const pq::StampCell cells[] = {TestCell(64, 64, 8, false), TestCell(64, 40, 9, true)};
+    int cases = 0;
+    for (const pq::StampCell& cell : cells)
+        for (const int quarter : {0, 1, 2, 3})
+            for (const double beside : {0.0, 1e-9, -1e-9, 2e-6, -2e-6, 0.3})
+                for (const double size : {9.0, 47.0, 101.0})
+                    for (const int step : {1, 3}) {
+                        const pq::Stamp stamp =
+                            StampOf(cell, pq::StampSampling::Linear, size, quarter * 90.0 * kDegree + beside, 1.0f);
+                        const QRect clip(2, 5, side - 4, side - 9);
+                        int64_t gain = 0;
+                        const pq::StampScore drawn = DrawnScore(stamp, side, clip, step, source, canvas, 15, gain);
+                        const pq::StampTarget target{source.data(), side, canvas.data(), side, side / 2, side / 2};
+                        const pq::StampScore scored = pq::ScoreStamp(stamp, side, clip, step, target);
+                        EXPECT_EQ(scored.errors.count, drawn.errors.count) << quarter << " " << beside << " " << size;
+                        EXPECT_EQ(scored.errors.after, drawn.errors.after) << quarter << " " << beside << " " << size;
+                        EXPECT_EQ(scored.gain(true, 15), gain) << quarter << " " << beside << " " << size;
+                        cases += drawn.errors.count > 0;
+                    }
+    EXPECT_EQ(cases, 2 * 4 * 6 * 3 * 2);
+}
+
 TEST(StampScore, NothingToScoreGivesZeroSums)
 {
     const pq::StampCell blank = pq::StampCell::fromPlane(8, 8, std::vector<uint8_t>(64, 0));

@@ -20,7 +20,8 @@ int64_t NowNs()
 
 } // namespace
 
-CrewTasks::CrewTasks(int count, std::function<void(int)> body) : count_(std::max(count, 0)), body_(std::move(body))
+CrewTasks::CrewTasks(int count, std::function<void(int)> body, bool lasting)
+    : count_(std::max(count, 0)), body_(std::move(body)), lasting_(lasting)
 {
 }
 
@@ -111,6 +112,10 @@ bool StampCrew::runOne(CrewTasks* only)
     bool more = false;
     {
         const std::lock_guard lock(mutex_);
+        // Tasks posted after setHelpers() are never taken by a helper it
+        // left out, unless it finishes a group of its own.
+        if (!only && tMember > wanted_.load(std::memory_order_relaxed))
+            return false;
         for (auto it = posted_.begin(); it != posted_.end(); ++it) {
             if (only && *it != only)
                 continue;
@@ -127,7 +132,8 @@ bool StampCrew::runOne(CrewTasks* only)
     // Helpers pass the tasks left on, so that a poster pays for one wake
     // at most.
     const bool helper = tMember > 0;
-    if (helper)
+    const bool counted = helper && !group->lasting_;
+    if (counted)
         busy_.fetch_add(1, std::memory_order_relaxed);
     if (more && helper)
         wake();
@@ -135,7 +141,8 @@ bool StampCrew::runOne(CrewTasks* only)
         const int64_t began = NowNs();
         group->run(task);
         helped_.fetch_add(NowNs() - began, std::memory_order_relaxed);
-        busy_.fetch_sub(1, std::memory_order_relaxed);
+        if (counted)
+            busy_.fetch_sub(1, std::memory_order_relaxed);
     } else {
         group->run(task);
     }
@@ -197,12 +204,27 @@ void StampCrew::withdraw(CrewTasks& tasks)
     tasks.crew_ = nullptr;
 }
 
+void StampCrew::setHelpers(int n)
+{
+    wanted_.store(std::max(n, 0), std::memory_order_seq_cst);
+    parked_.notify();
+}
+
 void StampCrew::serve(int member)
 {
     tMember = member;
     for (;;) {
         if (closed_.load(std::memory_order_acquire))
             break;
+        if (member > wanted_.load(std::memory_order_acquire)) {
+            // A wake meant for a wanted helper goes on to the next.
+            if (open_.load(std::memory_order_seq_cst) > 0)
+                wake();
+            parked_.waitUntil([&] {
+                return member <= wanted_.load(std::memory_order_seq_cst) || closed_.load(std::memory_order_acquire);
+            });
+            continue;
+        }
         if (runOne(nullptr))
             continue;
         // Looks a while before it sleeps, counted as looking: posts of no
@@ -228,6 +250,7 @@ void StampCrew::close()
 {
     closed_.store(true, std::memory_order_release);
     work_.notify();
+    parked_.notify();
 }
 
 } // namespace pq

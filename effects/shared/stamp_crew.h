@@ -11,7 +11,11 @@
 // looks again for a few microseconds, then sleeps. A post wakes a sleeper
 // only when more tasks wait than the helpers looking and busy will soon
 // take; a helper that takes a task while more wait wakes the next in the
-// same way, so that a poster pays for one wake at most.
+// same way, so that a poster pays for one wake at most. A helper busy with
+// a lasting task (a band of a pass) will not take another soon: it is not
+// counted, so that each lasting task posted finds a member awake. A lead
+// may leave helpers out for a while (setHelpers): they sleep apart and
+// take no task posted meanwhile.
 // A poster that finishes a group runs the tasks nobody has taken itself and
 // waits only for those already running, so nothing ever waits for a helper
 // to start: a helper that never comes or fails to start leaves its share to
@@ -35,7 +39,8 @@ class StampCrew;
 // has run or been dropped (its destructor drops the untaken ones and waits).
 class CrewTasks {
 public:
-    CrewTasks(int count, std::function<void(int)> body);
+    // `lasting`: each task runs long, posting tasks of its own meanwhile.
+    CrewTasks(int count, std::function<void(int)> body, bool lasting = false);
     ~CrewTasks();
     CrewTasks(const CrewTasks&) = delete;
     CrewTasks& operator=(const CrewTasks&) = delete;
@@ -51,6 +56,7 @@ private:
 
     const int count_;
     const std::function<void(int)> body_;
+    const bool lasting_;
     StampCrew* crew_ = nullptr; // while posted
     int next_ = 0;              // the next task to hand out, under the crew's lock
     std::atomic<int> finished_{0};
@@ -85,6 +91,9 @@ public:
     void finish(CrewTasks& tasks);
     // Drops the group's untaken tasks and waits for those running.
     void withdraw(CrewTasks& tasks);
+    // Helpers that take tasks from now on, members 1 .. n (all of them at
+    // first); the others sleep until they are wanted again.
+    void setHelpers(int n);
 
     // What the helpers gave and what they cost, in nanoseconds so far:
     // the time they spent running tasks, and the time finishers spent
@@ -105,10 +114,12 @@ private:
     std::vector<CrewTasks*> posted_; // groups with tasks to hand out, in order
     std::atomic<int> open_{0};       // tasks waiting to be handed out
     std::atomic<int> looking_{0};    // helpers looking for tasks, awake
-    std::atomic<int> busy_{0};       // helpers running a task
+    std::atomic<int> busy_{0};       // helpers running a task that does not last
     std::atomic<int64_t> helped_{0}, waited_{0};
     std::atomic<bool> closed_{false};
+    std::atomic<int> wanted_{255};  // helpers that take tasks
     platform::WaitSignal work_;     // members with nothing to do
+    platform::WaitSignal parked_;   // helpers not wanted
     platform::WaitSignal finished_; // posters waiting for a group
 };
 

@@ -6,6 +6,7 @@
 #include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -305,6 +306,81 @@ bool GridRowSpan(const DrawPlan& plan, const QRect& area, int step, int v, int& 
     return lo <= hi;
 }
 
+// Row spans for scoring a stamp, worked out with the divisions of RowSpan
+// taken out of the rows: each holds RowSpan's span, give or take a column
+// the rounding may add. The pixels it adds are transparent, and a
+// transparent pixel scores nothing. Rows out of the stamp's reach have no
+// span. Where an edge of the rectangle runs along the rows or columns, or
+// the ink's box misses it, the spans are RowSpan's own.
+class ScoreSpans {
+public:
+    ScoreSpans(const DrawPlan& plan, const QRect& area) : plan_(plan)
+    {
+        reached_ = ReachedRows(plan, area, top_, bottom_);
+        const double x0 = std::max(-(plan.halfW + 0.5), plan.inkX0), x1 = std::min(plan.halfW + 0.5, plan.inkX1);
+        const double y0 = std::max(-(plan.halfH + 0.5), plan.inkY0), y1 = std::min(plan.halfH + 0.5, plan.inkY1);
+        plain_ = !(x0 < x1 && y0 < y1) || std::fabs(plan.cosA) < 1e-6 || std::fabs(plan.sinA) < 1e-6;
+        if (plain_)
+            return;
+        // Per axis, lo < a u + b < hi with b = p + q dy: u = (bound - p) / a
+        // - (q / a) dy.
+        const double offset = 0.5 - plan.centre;
+        axes_[0] = Axis(plan.cosA, plan.cosA * offset, plan.sinA, x0, x1);
+        axes_[1] = Axis(-plan.sinA, -plan.sinA * offset, plan.cosA, y0, y1);
+    }
+
+    // The grid rows of area (every step-th from its top) to score.
+    int firstRow(const QRect& area, int step) const
+    {
+        if (!reached_)
+            return area.bottom() + 1;
+        return area.top() + std::max(0, top_ - area.top() + step - 1) / step * step;
+    }
+    int lastRow() const { return bottom_; }
+
+    // Row v's span within area on the grid of columns from area's left
+    // edge; false when the row has none.
+    bool span(const QRect& area, int step, int v, int& lo, int& hi) const
+    {
+        if (plain_)
+            return GridRowSpan(plan_, area, step, v, lo, hi);
+        const double dy = v + 0.5 - plan_.centre;
+        double from = -1e18, to = 1e18;
+        for (const Axis& a : axes_) {
+            const double u0 = a.low - a.slope * dy, u1 = a.high - a.slope * dy;
+            from = std::max(from, std::min(u0, u1));
+            to = std::min(to, std::max(u0, u1));
+        }
+        // Far more than the rounding of either way.
+        constexpr double kSlack = 1e-3;
+        from -= kSlack;
+        to += kSlack;
+        if (from > to)
+            return false;
+        lo = std::max(area.left(), int(std::max(-1e9, std::ceil(from) - 1.0)));
+        hi = std::min(area.right(), int(std::min(1e9, std::floor(to) + 1.0)));
+        if (lo > hi)
+            return false;
+        lo += (step - (lo - area.left()) % step) % step;
+        return lo <= hi;
+    }
+
+private:
+    struct Axis {
+        Axis() = default;
+        Axis(double a, double p, double q, double lowBound, double highBound)
+            : low((lowBound - p) / a), high((highBound - p) / a), slope(q / a)
+        {
+        }
+        double low = 0.0, high = 0.0, slope = 0.0;
+    };
+
+    const DrawPlan& plan_;
+    bool reached_ = false, plain_ = true;
+    int top_ = 0, bottom_ = -1;
+    std::array<Axis, 2> axes_{};
+};
+
 } // namespace
 
 bool MakeDrawPlan(const Stamp& stamp, int centre, DrawPlan& plan)
@@ -435,9 +511,10 @@ StampScore ScoreStamp(const Stamp& stamp, int side, const QRect& clip, int step,
     };
     std::vector<Span> spans;
     int64_t pixels = 0;
-    for (int v = area.top(); v <= area.bottom(); v += step) {
+    const ScoreSpans rowSpans(plan, area);
+    for (int v = rowSpans.firstRow(area, step); v <= std::min(area.bottom(), rowSpans.lastRow()); v += step) {
         int lo, hi;
-        if (!GridRowSpan(plan, area, step, v, lo, hi))
+        if (!rowSpans.span(area, step, v, lo, hi))
             continue;
         if (!shareRows) {
             scoreRow(v, lo, hi, score);

@@ -53,6 +53,18 @@ bool StampGuard::beginRead(int reader, const QRect& window, int& laid)
     return true;
 }
 
+int StampGuard::awaitRead(int reader, const QRect& window)
+{
+    const uint64_t packed = pack(window);
+    int laid = 0;
+    while (!beginRead(reader, window, laid))
+        writeDone_.waitUntil([&] {
+            const uint64_t writing = writing_.load(std::memory_order_seq_cst);
+            return writing == kNone || !Overlap(writing, packed);
+        });
+    return laid;
+}
+
 void StampGuard::endRead(int reader)
 {
     reading_[size_t(std::clamp(reader, 0, readers_ - 1))].store(kNone, std::memory_order_release);
@@ -78,6 +90,7 @@ void StampGuard::endWrite()
     rects_.push_back(pending_);
     laid_.store(int(rects_.size()), std::memory_order_release);
     writing_.store(kNone, std::memory_order_seq_cst);
+    writeDone_.notify();
 }
 
 bool StampGuard::touchedSince(int since, const QRect& window) const

@@ -33,6 +33,9 @@ public:
     // stamps laid so far, which the reading sees.
     bool beginRead(int reader, const QRect& window, int& laid);
     void endRead(int reader);
+    // As beginRead, waiting (asleep) while a stamp being laid covers part of
+    // the window; the stamps laid so far.
+    int awaitRead(int reader, const QRect& window);
 
     // The lead: waits until nobody reads over `rect`, and keeps new readers
     // off it until endWrite().
@@ -57,6 +60,7 @@ private:
     std::atomic<uint64_t> writing_{kNone};
     std::atomic<int> laid_{0};
     platform::WaitSignal readDone_;
+    platform::WaitSignal writeDone_;
     std::vector<QRect> rects_; // every stamp laid, in order; the lead only
     QRect pending_;
 };

@@ -66,6 +66,14 @@ void ScoredTries::post(StampCrew& crew, StampGuard& guard, bool wake, int tries)
         crew.wake();
 }
 
+void ScoredTries::scoreHere(StampCrew& crew, StampGuard& guard)
+{
+    guard_ = &guard;
+    // Groups never posted run here, in order.
+    for (Batch& b : batches_)
+        crew.finish(*b.tasks);
+}
+
 void ScoredTries::scoreTries(int first, int last, int part)
 {
     const QRect rows = rowsOf(part);

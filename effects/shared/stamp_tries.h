@@ -66,6 +66,9 @@ public:
     // Hands the first `tries` tries to the crew (waking a sleeper only with
     // `wake`); those after them are handed out when settled.
     void post(StampCrew& crew, StampGuard& guard, bool wake, int tries = kMostTries);
+    // Scores every try on the calling thread, none handed out: for a
+    // member that plans and scores a placement ahead of the lead.
+    void scoreHere(StampCrew& crew, StampGuard& guard);
     // Hands the crew the parts whose scoring has ended and that are stale.
     void rescore(StampCrew& crew);
     // The sums of try i over its whole window on the canvas as it is now:

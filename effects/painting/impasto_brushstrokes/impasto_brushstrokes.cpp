@@ -46,7 +46,7 @@ void PaintPass(const impasto::SharedRun& run, const impasto::PassValues& pv, uin
             const int band = parity + 2 * j;
             impasto::PaintBand(run, pv, bands[size_t(band)], impasto::BandSeed(runSeed, pv.pass, band),
                                helped ? &crew : nullptr);
-        });
+        }, true);
         if (helped && count > 1)
             crew.post(chosen);
         crew.finish(chosen);

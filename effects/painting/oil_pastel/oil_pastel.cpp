@@ -12,8 +12,13 @@
 // it is dropped and planned again. A chosen stamp is laid in one pass
 // (stamp_lay.h), in blocks on the crew when large. Each stretch between
 // two progress reports runs with the crew's helpers or alone
-// (stamp_pace.h); stretches of small stamps, and every helper past two,
-// cost the lead more than they take off it, so those run alone.
+// (stamp_pace.h). Where the plans seldom stop (most placements lay
+// nothing and end no tries early, as on a small picture), the lead's own
+// probes bound the run: such stretches hand whole placements, probe and
+// tries, to the crew, the lead only walking the generator as when no
+// probe ends early and checking that as it takes them. Other stretches
+// take two helpers at most, and those of small stamps run alone: helping
+// them costs the lead more than it takes off it.
 
 #include "effects/painting/oil_pastel/oil_pastel.h"
 
@@ -37,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -52,12 +58,19 @@ constexpr int64_t kNoGain = -2147483647;
 constexpr int64_t kTaskPoints = 2048;
 // Scoring tasks planned ahead for each member of the crew, at most.
 constexpr int kTasksAhead = 4;
-// Stamps smaller than this (pixels) are scored and laid by the lead alone.
+// Stamps smaller than this (pixels) are scored and laid by the lead alone,
+// unless whole placements go to the crew.
 constexpr int kLeastHelpedSize = 120;
 std::atomic<int> gLeastHelpedSize{kLeastHelpedSize};
-// Helpers a run takes at most: with more, the lead spends longer planning
-// ahead, handing out and scoring again than the extra helpers save.
+// Helpers of a stretch that plans on the lead, at most: with more, the
+// lead spends longer planning ahead, handing out and scoring again than the
+// extra helpers save.
 constexpr int kMostHelpers = 2;
+// Placements taken for each stop of the plans (a probe or tries ending
+// early, a probe gone elsewhere), or each probe that would have stopped
+// plans on the crew, that make the next stretch plan ahead on the crew:
+// whole placements, probe and tries, on any member.
+constexpr int kLeastRun = 16;
 
 // What the lead takes in order: a placement, the end of a step (its
 // progress report) or the end of the run (the generator's last state).
@@ -68,6 +81,13 @@ struct Item {
     uint32_t seed = 0;
     Planned p;
     ScoredTries tries;
+    // Probed and scored by a member of the crew (planAhead), as the lead
+    // reaches it: whether the probe ran and the generator after it.
+    bool ahead = false;
+    bool probed = false;
+    uint32_t probeSeed = 0;
+    // Last: it goes first, waiting for a member still at work on it.
+    std::unique_ptr<CrewTasks> body;
 };
 
 class OilPastelPainter {
@@ -84,7 +104,7 @@ public:
     void paint()
     {
         findRows();
-        StampCrew::Run(std::min(kMostHelpers, platform::ThreadPoolWorkerCount()), [this](StampCrew& crew) {
+        StampCrew::Run(platform::ThreadPoolWorkerCount(), [this](StampCrew& crew) {
             StampGuard guard(crew.size(), QSize(w_, h_));
             StampPace pace(crew);
             crew_ = &crew;
@@ -104,32 +124,44 @@ private:
     // placement is planned at a time and its tries are handed out one at a
     // time: when the first gains enough, the others are never scored. Each
     // stretch between two progress reports runs helped or alone (StampPace).
+    //
+    // A stretch whose plans stopped seldom in the last one plans ahead on
+    // the crew instead (planAhead): the lead only walks the generator, as
+    // when no probe and no tries end early, and hands each placement whole
+    // to the crew; it checks that assumption as it takes them, and plans a
+    // placement that broke it itself.
     void layInOrder()
     {
         planRng_.setSeed(rng_.seed());
         Cursor planCursor;
         bool ended = false;
+        bool plainNext = false;
         std::deque<Item> items;
         int placesAhead = 0, tasksAhead = 0;
+        int taken = 0, stops = 0;
         PlanReach reach(kMostPlanned);
         const int target = kTasksAhead * crew_->size();
-        pace_->begin(mayHelp(kOilPastelSteps));
+        beginStretch(kOilPastelSteps);
         for (;;) {
             const bool alone = !pace_->helped();
-            const int ahead = alone ? 1 : reach.get();
+            const bool onCrew = !alone && wholeOnCrew_;
+            const int ahead = alone ? 1 : onCrew ? kMostPlanned : reach.get();
             // Planned in bursts. Nobody is woken for them: helpers awake
             // take them, and the lead wakes one when it finds a task of
             // the front placement untaken.
             if (!ended && placesAhead < ahead && (tasksAhead < target / 2 || placesAhead == 0)) {
                 while (!ended && placesAhead < ahead && (tasksAhead < target || placesAhead == 0)) {
-                    if (!planNext(items, planCursor, !alone && reach.get() > 1)) {
+                    const bool planned = onCrew && !plainNext ? planAhead(items, planCursor)
+                                                              : planNext(items, planCursor, !alone && reach.get() > 1);
+                    plainNext = false;
+                    if (!planned) {
                         Item& end = items.emplace_back();
                         end.kind = Item::Kind::End;
                         end.seed = planRng_.seed();
                         ended = true;
                     } else {
                         ++placesAhead;
-                        tasksAhead += items.back().tries.tasks();
+                        tasksAhead += items.back().ahead ? 1 : items.back().tries.tasks();
                     }
                 }
             }
@@ -139,7 +171,9 @@ private:
             if (it.kind == Item::Kind::StepEnd) {
                 if (report(it.step)) {
                     pace_->end();
-                    pace_->begin(mayHelp(it.step - 1));
+                    wholeOnCrew_ = taken >= kLeastRun * (stops + 1);
+                    taken = stops = 0;
+                    beginStretch(it.step - 1);
                 }
                 items.pop_front();
                 continue;
@@ -150,16 +184,23 @@ private:
                 continue;
             }
             --placesAhead;
-            tasksAhead -= it.tries.tasks();
+            tasksAhead -= it.ahead ? 1 : it.tries.tasks();
+            ++taken;
+            // A probe planned on the lead that ended early, or found
+            // nothing, would have stopped plans on the crew.
+            if (!it.ahead && !(it.p.found && it.p.seedAfterProbe == ProbeStateAfter(it.p.seedAtPlan, it.p.sv.clusters)))
+                ++stops;
             // Either the generator goes elsewhere from here on, or this
             // placement is laid as planned.
-            const bool holds = planHolds(it.p);
+            const bool assumed = !it.ahead || assumptionHolds(it);
+            const bool holds = assumed && planHolds(it.p);
             reach.counted();
             if (holds && !settle(it, items)) {
                 items.pop_front();
                 reach.kept(alone);
                 continue;
             }
+            ++stops;
             reach.stopped(alone);
             if (holds) {
                 planCursor = it.p.after;
@@ -167,11 +208,22 @@ private:
             } else {
                 planCursor = it.p.atPlan;
                 planRng_.setSeed(it.p.seedAtPlan);
+                // A placement planned again after its probe ended early
+                // would end early again: the lead probes it itself.
+                plainNext = !assumed;
             }
             ended = false;
             items.clear();
             placesAhead = tasksAhead = 0;
         }
+    }
+
+    // The stretch that starts at `step`: helped or alone, and with every
+    // helper only when whole placements go to the crew.
+    void beginStretch(int step)
+    {
+        crew_->setHelpers(wholeOnCrew_ ? crew_->size() - 1 : kMostHelpers);
+        pace_->begin(mayHelp(step));
     }
 
     // A step's stamp size before its jitter (at most a tenth off).
@@ -189,7 +241,7 @@ private:
     // plan ahead than the helpers take off it.
     bool mayHelp(int step) const
     {
-        return std::min(nominalSize(step), half_) >= gLeastHelpedSize.load(std::memory_order_relaxed);
+        return wholeOnCrew_ || std::min(nominalSize(step), half_) >= gLeastHelpedSize.load(std::memory_order_relaxed);
     }
 
     StepValues stepValues(int step)
@@ -324,6 +376,16 @@ private:
         }
     }
 
+    // The cursor moved past its placement.
+    static Cursor& Passed(Cursor& cursor)
+    {
+        if (++cursor.extra > cursor.sv.extra) {
+            cursor.inGroup = false;
+            ++cursor.group;
+        }
+        return cursor;
+    }
+
     // Plans the next placement on the canvas as it is, handing its tries to
     // the crew when `share`; false at the run's end.
     bool planNext(std::deque<Item>& items, Cursor& cursor, bool share)
@@ -340,16 +402,10 @@ private:
         p.found = probe(p.sv, planRng_, p.x, p.y, p.trail);
         p.seedAfterProbe = planRng_.seed();
         if (p.found)
-            for (int i = 0; i < p.sv.tries; ++i) {
-                p.cells[size_t(i)] = planRng_.random(int(cells_.size()));
-                p.angles[size_t(i)] = planRng_.random(360) * std::numbers::pi / 180.0;
-            }
-        p.seedAfterPlan = planRng_.seed();
-        if (++cursor.extra > cursor.sv.extra) {
-            cursor.inGroup = false;
-            ++cursor.group;
-        }
-        p.after = cursor;
+            drawTries(p);
+        else
+            p.seedAfterPlan = planRng_.seed();
+        p.after = Passed(cursor);
         if (!p.found)
             return true;
         const QRect grid = GridOf(p.sv, windowAt(p.sv, p.x, p.y));
@@ -359,6 +415,71 @@ private:
         if (share)
             it.tries.post(*crew_, *guard_, false, used_.ahead(p.sv.tries));
         return true;
+    }
+
+    // Plans the next placement for the crew as when its probe ends with no
+    // point above the limit, and finds one: the generator then draws as
+    // many numbers whatever the canvas. The probe and the tries' scores
+    // are left to the member that takes it (planBody); false at the run's
+    // end.
+    bool planAhead(std::deque<Item>& items, Cursor& cursor)
+    {
+        if (!nextPlacement(cursor, items))
+            return false;
+        CheckCancellation();
+        Item& it = items.emplace_back();
+        Planned& p = it.p;
+        p.sv = cursor.sv;
+        p.atPlan = cursor;
+        p.seedAtPlan = planRng_.seed();
+        planRng_.setSeed(ProbeStateAfter(p.seedAtPlan, p.sv.clusters));
+        p.seedAfterProbe = planRng_.seed();
+        drawTries(p);
+        p.after = Passed(cursor);
+        it.ahead = true;
+        it.body = std::make_unique<CrewTasks>(1, [this, &it](int) { planBody(it); });
+        crew_->post(*it.body, false, false);
+        crew_->wake();
+        return true;
+    }
+
+    // The tries' cells and angles, drawn from the planner's generator.
+    void drawTries(Planned& p)
+    {
+        for (int i = 0; i < p.sv.tries; ++i) {
+            p.cells[size_t(i)] = planRng_.random(int(cells_.size()));
+            p.angles[size_t(i)] = planRng_.random(360) * std::numbers::pi / 180.0;
+        }
+        p.seedAfterPlan = planRng_.seed();
+    }
+
+    // A placement planned ahead, probed and scored on the canvas as it is.
+    // Any member of the crew; nothing of it is scored when the probe went
+    // another way than assumed.
+    void planBody(Item& it) const
+    {
+        Planned& p = it.p;
+        const int member = StampCrew::Member();
+        p.laid = guard_->awaitRead(member, QRect(0, 0, w_, h_));
+        platform::Random rng(p.seedAtPlan);
+        p.found = probe(p.sv, rng, p.x, p.y, p.trail);
+        guard_->endRead(member);
+        it.probeSeed = rng.seed();
+        it.probed = true;
+        if (!p.found || it.probeSeed != p.seedAfterProbe)
+            return;
+        it.tries.plan(p.sv.tries, GridOf(p.sv, windowAt(p.sv, p.x, p.y)), p.sv.sampling,
+                      QPoint(p.x - centre(), p.y - centre()),
+                      [this, &p](int i, const QRect& rows) { return scoreTry(p, i, rows); }, 0, false);
+        it.tries.scoreHere(*crew_, *guard_);
+    }
+
+    // Whether a placement planned ahead went as assumed: waits for its
+    // member, or probes and scores it here when nobody took it.
+    bool assumptionHolds(Item& it)
+    {
+        crew_->finish(*it.body);
+        return it.probed && it.p.found && it.probeSeed == it.p.seedAfterProbe;
     }
 
     // Try i of a placement over some of its sampled rows. Any member of
@@ -395,7 +516,7 @@ private:
     void rescoreAhead(std::deque<Item>& items, const Item& laid)
     {
         for (Item& it : items)
-            if (&it != &laid)
+            if (&it != &laid && (!it.body || it.body->done()))
                 it.tries.rescore(*crew_);
     }
 
@@ -462,8 +583,13 @@ private:
         lay.onto(dest_);
         pace_->add(int64_t(lay.reach().width()) * lay.reach().height());
         guard_->beginWrite(lay.reach());
+        // Members waiting to probe wait for the end of the write, however
+        // the lay ends.
+        const struct EndWrite {
+            StampGuard& guard;
+            ~EndWrite() { guard.endWrite(); }
+        } endWrite{*guard_};
         lay.lay(pace_->helped() ? crew_ : nullptr);
-        guard_->endWrite();
     }
 
     // True at the steps that report (the ends of the stretches).
@@ -502,6 +628,7 @@ private:
     StampGuard* guard_ = nullptr;
     StampPace* pace_ = nullptr;
     TriesUsed used_;
+    bool wholeOnCrew_ = false; // this stretch plans ahead on the crew
     const gfx::Pixel* srcBits_ = nullptr;
     gfx::Pixel* destBits_ = nullptr;
     qsizetype srcStride_ = 0, destStride_ = 0;

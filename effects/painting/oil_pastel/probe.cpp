@@ -151,6 +151,13 @@ __attribute__((target("avx2"))) bool ProbeAvx2(const ProbeField& f, const ProbeR
 
 } // namespace
 
+uint32_t ProbeStateAfter(uint32_t state, int clusters)
+{
+    for (int c = 0; c < clusters; ++c)
+        state = StateAfter(state, kDraws);
+    return state;
+}
+
 bool ProbeWorstPlain(const ProbeField& f, const ProbeRule& rule, platform::Random& rng, int& px, int& py,
                      ProbeTrail* trail)
 {

@@ -48,6 +48,10 @@ struct ProbeTrail {
     }
 };
 
+// The generator's state after a probe of `clusters` clusters that no
+// point ended early, from `state` before it.
+uint32_t ProbeStateAfter(uint32_t state, int clusters);
+
 // The winning point; false when no point counted. Draws from `rng` as the
 // plain loop does, ten points of a cluster at a time where the processor
 // has AVX2. Notes the clusters in `trail` when given.
