@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,26 +37,28 @@ pq::BrushTipMask HoledTip(int w = 9, int h = 7, int fx = 4, int fy = 1)
     return tip;
 }
 
-// The stamp's draws one value at a time: kNotLaid where the alpha is 0.
-std::vector<uint8_t> PlainColours(const pq::BrushTipMask& tip, platform::Random& rng)
+// The stamp's draws one value at a time, within the clip: kNotLaid where
+// the alpha is 0 or outside.
+std::vector<uint8_t> PlainColours(const pq::BrushTipMask& tip, const pq::StampClip& clip, platform::Random& rng)
 {
     std::vector<uint8_t> colour(tip.alpha.size(), pq::kNotLaid);
-    for (int my = 0; my < tip.height; ++my)
-        for (int mx = 0; mx < tip.width; ++mx)
+    for (int my = std::max(0, clip.my0); my < std::min(tip.height, clip.my1); ++my)
+        for (int mx = std::max(0, clip.mx0); mx < std::min(tip.width, clip.mx1); ++mx)
             if (tip.at(mx, my) != 0)
                 colour[size_t(my * tip.width + mx)] =
                     rng.random(mx + my + 1) % 3 == 0 ? uint8_t(rng.random(10)) : pq::kPlusFifteen;
     return colour;
 }
 
-void ExpectWalkMatchesPlain(const pq::BrushTipMask& tip, uint32_t seed)
+void ExpectWalkMatchesPlain(const pq::BrushTipMask& tip, uint32_t seed, pq::StampClip clip = {0, 1 << 20, 0, 1 << 20})
 {
     const pq::LaidPositions laid = pq::LaidPositionsOf(tip);
     std::vector<uint8_t> walked(tip.alpha.size(), 3);
     platform::Random plain(seed);
-    const std::vector<uint8_t> expected = PlainColours(tip, plain);
-    EXPECT_EQ(pq::WalkLaidPositions(seed, laid, walked.data(), walked.size()), plain.seed()) << seed;
-    EXPECT_EQ(walked, expected) << seed;
+    const std::vector<uint8_t> expected = PlainColours(tip, clip, plain);
+    EXPECT_EQ(pq::WalkLaidPositions(seed, laid, clip, walked.data()), plain.seed())
+        << seed << " " << clip.mx0 << ".." << clip.mx1 << " " << clip.my0 << ".." << clip.my1;
+    EXPECT_EQ(walked, expected) << seed << " " << clip.mx0 << ".." << clip.mx1 << " " << clip.my0 << ".." << clip.my1;
 }
 
 } // namespace
@@ -95,8 +98,22 @@ TEST(Brushstrokes2Draws, AStampsWalkMatchesDrawingEachValue)
     bare.width = bare.height = 3;
     bare.alpha.assign(9, 0);
     std::vector<uint8_t> colour(9, 0);
-    EXPECT_EQ(pq::WalkLaidPositions(42, pq::LaidPositionsOf(bare), colour.data(), 9), 42u);
+    EXPECT_EQ(pq::WalkLaidPositions(42, pq::LaidPositionsOf(bare), {0, 3, 0, 3}, colour.data()), 42u);
     EXPECT_EQ(colour, std::vector<uint8_t>(9, pq::kNotLaid));
+}
+
+TEST(Brushstrokes2Draws, AClippedStampWalksOnlyThePositionsOverTheCanvas)
+{
+    // Clipped on each side, to one row, one column and a single position,
+    // at the mask's first and last columns, and to nothing.
+    const pq::BrushTipMask tip = HoledTip();
+    const pq::StampClip clips[] = {{2, 9, 0, 7}, {0, 5, 0, 7}, {0, 9, 3, 7}, {0, 9, 0, 4}, {1, 8, 2, 6},
+                                   {0, 9, 4, 5}, {7, 8, 0, 7}, {8, 9, 0, 7}, {0, 1, 0, 7}, {5, 6, 3, 4},
+                                   {4, 4, 0, 7}, {0, 9, 7, 7}, {-3, 12, -2, 9}};
+    platform::Random seeds(17);
+    for (const pq::StampClip& clip : clips)
+        for (int i = 0; i < 40; ++i)
+            ExpectWalkMatchesPlain(tip, seeds.next(), clip);
 }
 
 TEST(Brushstrokes2Draws, AStampsWalkMatchesDrawingEachValueWhereTheKeyIsWorkedOutExactly)

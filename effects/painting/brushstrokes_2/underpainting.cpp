@@ -177,14 +177,16 @@ private:
     }
 
     // Per laid mask position: a jitter choice, and a jitter value when the
-    // choice falls on a third. Both states are stepped from the position's
+    // choice falls on a third. Over an opaque canvas, along the tip's list
+    // of laid positions (stamp_walk); else position by position, where the
+    // photo is transparent too. Both states are stepped from the position's
     // first, so that nothing branches on a draw; the first draw of the next
     // position is carried along with the state, so that the chain is the
     // choice alone.
     void chainStamp(int sx, int sy, int mx0, int mx1, int my0, int my1, platform::Random& rng, uint8_t* colour) const
     {
-        if (!hasAlpha_ && mx0 == 0 && my0 == 0 && mx1 == mask_.width && my1 == mask_.height) {
-            rng.setSeed(WalkLaidPositions(rng.seed(), laid_, colour, mask_.alpha.size()));
+        if (!hasAlpha_) {
+            rng.setSeed(WalkLaidPositions(rng.seed(), laid_, {mx0, mx1, my0, my1}, colour));
             return;
         }
         uint32_t state = rng.seed();
@@ -258,7 +260,7 @@ private:
     const StrokeField& field_;
     const BrushTipMask& mask_;
     const uint64_t* thirdSteps_;
-    const LaidPositions laid_; // for a stamp wholly over an opaque canvas
+    const LaidPositions laid_; // for a stamp over an opaque canvas
     std::vector<UnderStroke> strokes_; // the queue's places
 };
 
