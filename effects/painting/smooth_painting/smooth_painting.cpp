@@ -174,8 +174,13 @@ private:
         const size_t skip = strokes.size() - size_t(SmoothStrokesKept(int(strokes.size())));
         const size_t count = strokes.size() - skip;
         const uint32_t* order = order_.data() + skip;
-        SmoothDrawn* drawn = drawn_.reserve(count);
-        int32_t* tops = tops_.reserve(count);
+        // The pixel table and the keys are spent: the strokes as they are
+        // drawn go where the table was (each pixel gives one stroke at
+        // most), their tops where the keys were.
+        static_assert(sizeof(SmoothDrawn) <= sizeof(Match) && alignof(SmoothDrawn) <= alignof(Match));
+        static_assert(sizeof(int32_t) <= sizeof(int64_t) && alignof(int32_t) <= alignof(int64_t));
+        void* const drawnSpace = count <= cells ? static_cast<void*>(table) : static_cast<void*>(drawn_.reserve(count));
+        void* const topsSpace = selectKeys_[slot].data();
         // Bands of rows are drawn in parallel, each going through the strokes
         // in order and drawing those that reach it, so every pixel sees the
         // same sequence; a band picks its strokes by their tops, kept apart
@@ -187,7 +192,9 @@ private:
         const int threads = platform::ThreadPoolWorkerCount() + 1;
         const int bandRows = std::max(kMinBandRows, (dest_.height() + 2 * threads - 1) / (2 * threads));
         const int bandCount = (dest_.height() + bandRows - 1) / bandRows;
-        layOut(strokes.data(), order, drawn, tops, count);
+        layOut(strokes.data(), order, drawnSpace, topsSpace, count);
+        const SmoothDrawn* const drawn = std::launder(static_cast<SmoothDrawn*>(drawnSpace));
+        const int32_t* const tops = std::launder(static_cast<int32_t*>(topsSpace));
         const ptrdiff_t stride = ptrdiff_t(dest_.stride() / qsizetype(sizeof(gfx::Pixel)));
         const int width = dest_.width(), height = dest_.height();
         for (size_t from = 0; from < count; from += size_t(every)) {
@@ -218,18 +225,18 @@ private:
         display(true);
     }
 
-    // The strokes in drawing order, drawn[i] from strokes[order[i]] and
-    // tops[i] its top row, laid out by slices in parallel.
-    static void layOut(const SmoothStroke* strokes, const uint32_t* order, SmoothDrawn* drawn, int32_t* tops,
-                       size_t count)
+    // The strokes in drawing order, made in `drawn` (room for count) from
+    // strokes[order[i]] and their top rows in `tops`, by slices in
+    // parallel.
+    static void layOut(const SmoothStroke* strokes, const uint32_t* order, void* drawn, void* tops, size_t count)
     {
         constexpr int kSlices = 64;
         platform::ParallelFor(0, kSlices, [&](int p) {
             const size_t end = count * size_t(p + 1) / kSlices;
             for (size_t i = count * size_t(p) / kSlices; i < end; ++i) {
                 const SmoothStroke& stroke = strokes[order[i]];
-                drawn[i] = {stroke.x, stroke.y, stroke.colour, stroke.brush};
-                tops[i] = stroke.y;
+                ::new (static_cast<SmoothDrawn*>(drawn) + i) SmoothDrawn{stroke.x, stroke.y, stroke.colour, stroke.brush};
+                ::new (static_cast<int32_t*>(tops) + i) int32_t(stroke.y);
             }
         });
     }
@@ -251,8 +258,7 @@ private:
     std::vector<uint32_t> order_;
     SmoothScratch<int64_t> selectKeys_[3];
     platform::HelpedOrAlone scanPace_[3]; // how each slot's window scans ran
-    SmoothScratch<SmoothDrawn> drawn_;
-    SmoothScratch<int32_t> tops_; // of drawn_
+    SmoothScratch<SmoothDrawn> drawn_; // when the table has no room
     std::vector<SmoothStrokeInk> ink_; // the brushes'
     SnapshotBuffers shots_;
     double done_ = 0.0;
