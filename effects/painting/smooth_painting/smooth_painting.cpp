@@ -164,23 +164,27 @@ private:
         const std::vector<SmoothStroke>& strokes = strokes_[slot];
         done_ += 20;
         progress(percent());
+        // The pixel table and the select keys are spent, and each pixel
+        // gives one stroke at most: the order's keys go where the table
+        // was, and then the strokes as they are drawn; the order and the
+        // strokes' tops where the select keys were.
+        static_assert(2 * sizeof(uint64_t) <= sizeof(Match) && alignof(uint64_t) <= alignof(Match));
+        static_assert(sizeof(SmoothDrawn) <= sizeof(Match) && alignof(SmoothDrawn) <= alignof(Match));
+        static_assert(2 * sizeof(uint32_t) <= sizeof(int64_t) && alignof(uint32_t) <= alignof(int64_t));
+        const size_t n = strokes.size();
+        const bool roomy = n <= cells;
+        void* const tableSpace = roomy ? static_cast<void*>(table) : static_cast<void*>(drawn_.reserve(n));
+        uint32_t* const orderSpace = reinterpret_cast<uint32_t*>(selectKeys_[slot].reserve(n));
         // Worst first; equal scores keep their grid order.
-        // The select keys are spent: the order's keys go where they were.
-        static_assert(sizeof(int64_t) == sizeof(uint64_t));
-        SmoothStrokeOrder(strokes, order_, reinterpret_cast<uint64_t*>(selectKeys_[slot].reserve(2 * strokes.size())));
+        SmoothStrokeOrder(strokes, orderSpace, static_cast<uint64_t*>(tableSpace));
         done_ += 8;
         progress(percent());
         // The best 95 % are drawn: strokes order[skip, size).
-        const size_t skip = strokes.size() - size_t(SmoothStrokesKept(int(strokes.size())));
-        const size_t count = strokes.size() - skip;
-        const uint32_t* order = order_.data() + skip;
-        // The pixel table and the keys are spent: the strokes as they are
-        // drawn go where the table was (each pixel gives one stroke at
-        // most), their tops where the keys were.
-        static_assert(sizeof(SmoothDrawn) <= sizeof(Match) && alignof(SmoothDrawn) <= alignof(Match));
-        static_assert(sizeof(int32_t) <= sizeof(int64_t) && alignof(int32_t) <= alignof(int64_t));
-        void* const drawnSpace = count <= cells ? static_cast<void*>(table) : static_cast<void*>(drawn_.reserve(count));
-        void* const topsSpace = selectKeys_[slot].data();
+        const size_t skip = n - size_t(SmoothStrokesKept(int(n)));
+        const size_t count = n - skip;
+        const uint32_t* order = orderSpace + skip;
+        void* const drawnSpace = tableSpace;
+        void* const topsSpace = orderSpace + n;
         // Bands of rows are drawn in parallel, each going through the strokes
         // in order and drawing those that reach it, so every pixel sees the
         // same sequence; a band picks its strokes by their tops, kept apart
@@ -255,10 +259,9 @@ private:
     SmoothScratch<Match> tables_[3]; // pass 1 and 2, 3, 4
     static constexpr size_t kKeptTableBytes = size_t(64) << 20;
     std::vector<SmoothStroke> strokes_[3]; // as the tables
-    std::vector<uint32_t> order_;
     SmoothScratch<int64_t> selectKeys_[3];
     platform::HelpedOrAlone scanPace_[3]; // how each slot's window scans ran
-    SmoothScratch<SmoothDrawn> drawn_; // when the table has no room
+    SmoothScratch<SmoothDrawn> drawn_; // the order's keys and the drawn strokes, when the table has no room
     std::vector<SmoothStrokeInk> ink_; // the brushes'
     SnapshotBuffers shots_;
     double done_ = 0.0;
