@@ -5,7 +5,9 @@
 // picks where strokes go and in which order (select, its serial scan run by
 // rows of windows in a wavefront by window_scan); the stroke blend
 // (blend.h), laid eight pixels at a time (draw). scratch.h is the space a
-// run keeps from pass to pass. The wide
+// run keeps from pass to pass; once the strokes are selected, the pixel
+// table and the select keys are spent and hold the stroke order and the
+// strokes as they are drawn. The wide
 // paths sit in files of their own so each is tested against the plain
 // loop it replaces.
 
