@@ -14,7 +14,9 @@
 // jitter choice, third_choice, and picks by conditional moves,
 // chain_picks). A patch wholly over the photo is handed over as the
 // chain's states, and the drawing thread works out its sources where the
-// tip covers; the underpainting hands over each stamp's colour choices.
+// tip covers; the underpainting hands over each stamp's colour choices
+// (stamp_walk: a stamp wholly over the canvas walks a list of its laid
+// positions, each next draw stepped before the choice is known).
 // Strokes reach the pool's threads through stroke_queue: published without
 // a lock, claimed in order, each drawn once the earlier strokes over its
 // blocks are; the run's thread draws too whenever it would otherwise wait,

@@ -1,6 +1,7 @@
 #include "effects/painting/brushstrokes_2/underpainting.h"
 
 #include "effects/painting/brushstrokes_2/chain_picks.h"
+#include "effects/painting/brushstrokes_2/stamp_walk.h"
 #include "effects/painting/brushstrokes_2/stroke_queue.h"
 #include "effects/painting/brushstrokes_2/stroke_rows.h"
 #include "effects/painting/brushstrokes_2/third_choice.h"
@@ -23,9 +24,6 @@ constexpr uint32_t kLcgMul = 134775813u; // the run generator's step
 // generated ahead of it.
 constexpr int kBlock = 32;
 constexpr int kPlaces = 32;
-// A mask position a stamp leaves alone.
-constexpr uint8_t kNotLaid = 255;
-constexpr uint8_t kPlusFifteen = 10; // the jittered colour of a position off the third
 
 // What random(n) returns from the state it advanced to.
 inline uint32_t DrawOf(uint32_t state, uint32_t n)
@@ -58,7 +56,7 @@ public:
                  const BrushTipMask& mask)
         : bits_(under.row(0)), stride_(under.stride() / qsizetype(sizeof(gfx::Pixel))),
           uw_(under.width()), uh_(under.height()), photo_(photo), hasAlpha_(hasAlpha), field_(field), mask_(mask),
-          thirdSteps_(ThirdSteps(mask.width + mask.height + 1))
+          thirdSteps_(ThirdSteps(mask.width + mask.height + 1)), laid_(LaidPositionsOf(mask))
     {
     }
 
@@ -179,12 +177,18 @@ private:
     }
 
     // Per laid mask position: a jitter choice, and a jitter value when the
-    // choice falls on a third. Both states are stepped from the position's
+    // choice falls on a third. Over an opaque canvas, along the tip's list
+    // of laid positions (stamp_walk); else position by position, where the
+    // photo is transparent too. Both states are stepped from the position's
     // first, so that nothing branches on a draw; the first draw of the next
     // position is carried along with the state, so that the chain is the
     // choice alone.
     void chainStamp(int sx, int sy, int mx0, int mx1, int my0, int my1, platform::Random& rng, uint8_t* colour) const
     {
+        if (!hasAlpha_) {
+            rng.setSeed(WalkLaidPositions(rng.seed(), laid_, {mx0, mx1, my0, my1}, colour));
+            return;
+        }
         uint32_t state = rng.seed();
         uint32_t s1 = state * kLcgMul + 1u;
         for (int my = my0; my < my1; ++my) {
@@ -256,6 +260,7 @@ private:
     const StrokeField& field_;
     const BrushTipMask& mask_;
     const uint64_t* thirdSteps_;
+    const LaidPositions laid_; // for a stamp over an opaque canvas
     std::vector<UnderStroke> strokes_; // the queue's places
 };
 

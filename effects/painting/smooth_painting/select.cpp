@@ -79,8 +79,13 @@ void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uin
 
 void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order, uint64_t* scratch)
 {
+    order.resize(strokes.size());
+    SmoothStrokeOrder(strokes, order.data(), scratch);
+}
+
+void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, uint32_t* order, uint64_t* scratch)
+{
     const size_t n = strokes.size();
-    order.resize(n);
     constexpr int64_t kScoreLimit = int64_t(1) << 31;
     // One 8-byte key per stroke, (inverted score, index), built by slices
     // in parallel; each slice notes its range of inverted scores and
@@ -112,7 +117,7 @@ void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uin
     if (n >= (size_t(1) << 32) || std::find(fits.begin(), fits.end(), 0) != fits.end()) {
         for (size_t i = 0; i < n; ++i)
             order[i] = uint32_t(i);
-        std::stable_sort(order.begin(), order.end(),
+        std::stable_sort(order, order + n,
                          [&](uint32_t x, uint32_t y) { return strokes[x].score > strokes[y].score; });
         return;
     }

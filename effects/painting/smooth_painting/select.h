@@ -40,5 +40,7 @@ void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uin
                        SmoothScratch<uint64_t>& keys);
 // The same with room for 2 strokes.size() keys given by the caller.
 void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, std::vector<uint32_t>& order, uint64_t* scratch);
+// The same into `order`, room for strokes.size() indices.
+void SmoothStrokeOrder(const std::vector<SmoothStroke>& strokes, uint32_t* order, uint64_t* scratch);
 
 } // namespace pq

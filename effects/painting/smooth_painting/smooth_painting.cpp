@@ -5,7 +5,9 @@
 // picks where strokes go and in which order (select, its serial scan run by
 // rows of windows in a wavefront by window_scan); the stroke blend
 // (blend.h), laid eight pixels at a time (draw). scratch.h is the space a
-// run keeps from pass to pass. The wide
+// run keeps from pass to pass; once the strokes are selected, the pixel
+// table and the select keys are spent and hold the stroke order and the
+// strokes as they are drawn. The wide
 // paths sit in files of their own so each is tested against the plain
 // loop it replaces.
 
@@ -164,18 +166,27 @@ private:
         const std::vector<SmoothStroke>& strokes = strokes_[slot];
         done_ += 20;
         progress(percent());
+        // The pixel table and the select keys are spent, and each pixel
+        // gives one stroke at most: the order's keys go where the table
+        // was, and then the strokes as they are drawn; the order and the
+        // strokes' tops where the select keys were.
+        static_assert(2 * sizeof(uint64_t) <= sizeof(Match) && alignof(uint64_t) <= alignof(Match));
+        static_assert(sizeof(SmoothDrawn) <= sizeof(Match) && alignof(SmoothDrawn) <= alignof(Match));
+        static_assert(2 * sizeof(uint32_t) <= sizeof(int64_t) && alignof(uint32_t) <= alignof(int64_t));
+        const size_t n = strokes.size();
+        const bool roomy = n <= cells;
+        void* const tableSpace = roomy ? static_cast<void*>(table) : static_cast<void*>(drawn_.reserve(n));
+        uint32_t* const orderSpace = reinterpret_cast<uint32_t*>(selectKeys_[slot].reserve(n));
         // Worst first; equal scores keep their grid order.
-        // The select keys are spent: the order's keys go where they were.
-        static_assert(sizeof(int64_t) == sizeof(uint64_t));
-        SmoothStrokeOrder(strokes, order_, reinterpret_cast<uint64_t*>(selectKeys_[slot].reserve(2 * strokes.size())));
+        SmoothStrokeOrder(strokes, orderSpace, static_cast<uint64_t*>(tableSpace));
         done_ += 8;
         progress(percent());
         // The best 95 % are drawn: strokes order[skip, size).
-        const size_t skip = strokes.size() - size_t(SmoothStrokesKept(int(strokes.size())));
-        const size_t count = strokes.size() - skip;
-        const uint32_t* order = order_.data() + skip;
-        SmoothDrawn* drawn = drawn_.reserve(count);
-        int32_t* tops = tops_.reserve(count);
+        const size_t skip = n - size_t(SmoothStrokesKept(int(n)));
+        const size_t count = n - skip;
+        const uint32_t* order = orderSpace + skip;
+        void* const drawnSpace = tableSpace;
+        void* const topsSpace = orderSpace + n;
         // Bands of rows are drawn in parallel, each going through the strokes
         // in order and drawing those that reach it, so every pixel sees the
         // same sequence; a band picks its strokes by their tops, kept apart
@@ -187,7 +198,9 @@ private:
         const int threads = platform::ThreadPoolWorkerCount() + 1;
         const int bandRows = std::max(kMinBandRows, (dest_.height() + 2 * threads - 1) / (2 * threads));
         const int bandCount = (dest_.height() + bandRows - 1) / bandRows;
-        layOut(strokes.data(), order, drawn, tops, count);
+        layOut(strokes.data(), order, drawnSpace, topsSpace, count);
+        const SmoothDrawn* const drawn = std::launder(static_cast<SmoothDrawn*>(drawnSpace));
+        const int32_t* const tops = std::launder(static_cast<int32_t*>(topsSpace));
         const ptrdiff_t stride = ptrdiff_t(dest_.stride() / qsizetype(sizeof(gfx::Pixel)));
         const int width = dest_.width(), height = dest_.height();
         for (size_t from = 0; from < count; from += size_t(every)) {
@@ -218,18 +231,18 @@ private:
         display(true);
     }
 
-    // The strokes in drawing order, drawn[i] from strokes[order[i]] and
-    // tops[i] its top row, laid out by slices in parallel.
-    static void layOut(const SmoothStroke* strokes, const uint32_t* order, SmoothDrawn* drawn, int32_t* tops,
-                       size_t count)
+    // The strokes in drawing order, made in `drawn` (room for count) from
+    // strokes[order[i]] and their top rows in `tops`, by slices in
+    // parallel.
+    static void layOut(const SmoothStroke* strokes, const uint32_t* order, void* drawn, void* tops, size_t count)
     {
         constexpr int kSlices = 64;
         platform::ParallelFor(0, kSlices, [&](int p) {
             const size_t end = count * size_t(p + 1) / kSlices;
             for (size_t i = count * size_t(p) / kSlices; i < end; ++i) {
                 const SmoothStroke& stroke = strokes[order[i]];
-                drawn[i] = {stroke.x, stroke.y, stroke.colour, stroke.brush};
-                tops[i] = stroke.y;
+                ::new (static_cast<SmoothDrawn*>(drawn) + i) SmoothDrawn{stroke.x, stroke.y, stroke.colour, stroke.brush};
+                ::new (static_cast<int32_t*>(tops) + i) int32_t(stroke.y);
             }
         });
     }
@@ -248,11 +261,9 @@ private:
     SmoothScratch<Match> tables_[3]; // pass 1 and 2, 3, 4
     static constexpr size_t kKeptTableBytes = size_t(64) << 20;
     std::vector<SmoothStroke> strokes_[3]; // as the tables
-    std::vector<uint32_t> order_;
     SmoothScratch<int64_t> selectKeys_[3];
     platform::HelpedOrAlone scanPace_[3]; // how each slot's window scans ran
-    SmoothScratch<SmoothDrawn> drawn_;
-    SmoothScratch<int32_t> tops_; // of drawn_
+    SmoothScratch<SmoothDrawn> drawn_; // the order's keys and the drawn strokes, when the table has no room
     std::vector<SmoothStrokeInk> ink_; // the brushes'
     SnapshotBuffers shots_;
     double done_ = 0.0;
