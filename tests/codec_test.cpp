@@ -489,7 +489,7 @@ TEST(EncodeSink, AWriteThatFindsNoRoomFailsWithoutThrowing)
 
     // Memory that truly runs out: far more than a byte array may hold.
     // The address sanitizer ends the process on such a request instead.
-    if (kAddressSanitizer)
+    if (damaged::kAddressSanitizer)
         return;
     QByteArray big;
     gfx::EncodeSink unbounded(big, -1);
