@@ -97,3 +97,32 @@ TEST(MosaicNear, NoPlanesForCoresTooSmall)
     EXPECT_TRUE(near.near(5, 5, 0, 0));
     EXPECT_FALSE(near.near(6, 5, 0, 0));
 }
+
+TEST(MosaicNear, EveryPhaseAtOnceIsTheirIntersection)
+{
+    // Tall enough for several pieces of rows; one object rebuilt for each
+    // step in turn, as the levels do.
+    constexpr int kW = 130, kH = 300;
+    platform::Random rng(17);
+    BitPlane blocked(kW, kH);
+    for (int i = 0; i < 900; ++i)
+        blocked.set(rng.random(kW), rng.random(kH));
+    BlockedNear near;
+    for (const int step : {3, 1, 2, 3})
+        for (const bool helped : {false, true}) {
+            near.build(blocked, kW, kH, step, 4.2, helped);
+            ASSERT_TRUE(near.ready());
+            int every = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    bool all = true;
+                    for (int py = 0; py < step; ++py)
+                        for (int px = 0; px < step; ++px)
+                            all = all && near.near(x, y, px, py);
+                    ASSERT_EQ(near.nearEvery(x, y), all) << "step " << step << " at " << x << "," << y;
+                    every += all ? 1 : 0;
+                }
+            EXPECT_GT(every, 0) << "step " << step;
+            EXPECT_LT(every, kW * kH) << "step " << step;
+        }
+}

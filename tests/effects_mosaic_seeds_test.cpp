@@ -3,6 +3,7 @@
 #include "effects/stylize/space_filling/bit_plane.h"
 #include "effects/stylize/space_filling/placement_context.h"
 #include "effects/stylize/space_filling/rng_jump.h"
+#include "effects/stylize/space_filling/rng_ring.h"
 #include "effects/stylize/space_filling/seed_picker.h"
 #include "platform/random.h"
 
@@ -262,7 +263,7 @@ TEST(MosaicSeeds, OnePixelBorderTilesKeepTheDrawOrder)
 TEST(MosaicSeeds, TheDrawsLookedAtAheadAreTheDrawsTaken)
 {
     // Everything covered: each seed takes all of its draws, each stepping
-    // the state as the look-ahead expects, so its hints are never wasted.
+    // the state as the scout expects, so its hints are never wasted.
     SeedFixture f(96, 80);
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 96; ++x)
@@ -275,14 +276,46 @@ TEST(MosaicSeeds, TheDrawsLookedAtAheadAreTheDrawsTaken)
     for (const float frac : {0.0f, 0.4f, 1.0f}) {
         SeedPicker picker(f.ctx, 3.0f, frac, 150, f.memo);
         picker.refresh();
-        uint32_t s = 99, ahead = 99;
-        for (int pick = 0; pick < 50; ++pick) {
+        const uint32_t start = 99;
+        RngRing ring(start);
+        uint32_t s = start, k = 0;
+        for (int pick = 0; pick < 20; ++pick) {
             float x, y;
             picker.pick(s, x, y);
-            for (int draw = 0; draw <= 150; ++draw)
-                ahead = picker.prefetchDraw(ahead);
-            ASSERT_EQ(s, ahead) << "frac " << frac << " pick " << pick;
+            for (int draw = 0; draw <= 150; ++draw) {
+                while (ring.made() - k < 16)
+                    ring.make();
+                k = picker.scoutDraw(ring, k);
+            }
+            ASSERT_EQ(s, ring.at(k)) << "frac " << frac << " pick " << pick;
         }
+    }
+}
+
+TEST(MosaicSeeds, TheRingHoldsTheGeneratorsStatesInOrder)
+{
+    // Blocks made with and without vectors: after each block, every state
+    // the ring holds (the newest two blocks) is the one stepping gives.
+    for (const bool plain : {false, true}) {
+        RngRing::ForcePlainFill(plain);
+        for (const uint32_t start : {1u, 2463534242u, 0xFFFFFFFFu}) {
+            std::vector<uint32_t> states{start};
+            RngRing ring(start);
+            ASSERT_EQ(ring.made(), 1u);
+            ASSERT_EQ(ring.at(0), start);
+            for (int block = 0; block < 5; ++block) {
+                ring.make();
+                while (states.size() < ring.made()) {
+                    uint32_t s = states.back();
+                    RngStep(s);
+                    states.push_back(s);
+                }
+                const uint32_t oldest = ring.made() > 2 * RngRing::kBlock ? ring.made() - 2 * RngRing::kBlock + 1 : 0;
+                for (uint32_t k = oldest; k < ring.made(); ++k)
+                    ASSERT_EQ(ring.at(k), states[k]) << "state " << k << " plain " << plain;
+            }
+        }
+        RngRing::ForcePlainFill(false);
     }
 }
 

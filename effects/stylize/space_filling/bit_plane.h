@@ -26,6 +26,7 @@ public:
     }
 
     int width() const { return width_; }
+    int height() const { return height_; }
     size_t wordsPerRow() const { return words_; }
     // Word i (columns 64 i .. 64 i + 63) of row y.
     uint64_t& word(int y, size_t i) { return bits_[size_t(y) * rowStride_ + i * lanes_]; }
@@ -89,13 +90,14 @@ public:
 
 private:
     BitPlane(int width, int height, size_t lanes, size_t lane, std::shared_ptr<std::vector<uint64_t>> storage)
-        : width_(width), words_((size_t(width) + 63) / 64), lanes_(lanes), rowStride_(words_ * lanes),
+        : width_(width), height_(height), words_((size_t(width) + 63) / 64), lanes_(lanes),
+          rowStride_(words_ * lanes),
           storage_(storage ? std::move(storage)
                            : std::make_shared<std::vector<uint64_t>>(rowStride_ * size_t(height), 0)),
           bits_(storage_->data() + lane)
     {}
 
-    int width_ = 0;
+    int width_ = 0, height_ = 0;
     size_t words_ = 0;
     size_t lanes_ = 1, rowStride_ = 0;
     std::shared_ptr<std::vector<uint64_t>> storage_;

@@ -41,6 +41,7 @@ void GrowRow(const uint64_t* in, uint64_t* out, size_t words)
 void BlockedNear::build(const BitPlane& blocked, int w, int h, int step, double coreRadius, bool helped)
 {
     planes_.clear();
+    every_ = nullptr;
     step_ = std::clamp(step, 1, 3);
     // A pixel centre within r of the centre of the seed's pixel lies within
     // r + sqrt(1/2) of the seed.
@@ -61,6 +62,9 @@ void BlockedNear::build(const BitPlane& blocked, int w, int h, int step, double 
     planes_.reserve(size_t(phases));
     for (int p = 0; p < phases; ++p)
         planes_.emplace_back(w, h);
+    if (phases > 1 && (all_.width() != w || all_.height() != h))
+        all_ = BitPlane(w, h);
+    every_ = phases > 1 ? &all_ : &planes_[0];
     const int pieces = (h + kRowsPerPiece - 1) / kRowsPerPiece;
     auto grow = [&](int lo, int hi) {
         std::vector<uint64_t> cur(words), next(words);
@@ -97,6 +101,14 @@ void BlockedNear::build(const BitPlane& blocked, int w, int h, int step, double 
                         }
                     }
                 }
+            if (phases > 1)
+                for (int y = y0; y < y1; ++y)
+                    for (size_t i = 0; i < words; ++i) {
+                        uint64_t v = planes_[0].word(y, i);
+                        for (int p = 1; p < phases; ++p)
+                            v &= planes_[size_t(p)].word(y, i);
+                        all_.word(y, i) = v;
+                    }
         }
     };
     if (helped)

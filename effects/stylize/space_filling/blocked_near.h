@@ -23,6 +23,11 @@ public:
     // far blocked pixels they would find save.
     static constexpr int kMaxRadius = 16;
 
+    BlockedNear() = default;
+    // The intersection may point into the planes.
+    BlockedNear(const BlockedNear&) = delete;
+    BlockedNear& operator=(const BlockedNear&) = delete;
+
     // The planes for shapes sampled every `step` pixels whose core test
     // takes the blocked pixels within coreRadius of the centre; with
     // `helped`, the rows are spread over the pool. No planes (every answer
@@ -39,9 +44,16 @@ public:
         return planes_[size_t(phaseY * step_ + phaseX)].get(x, y);
     }
 
+    // near() for every lattice phase at once: every evaluation of a seed
+    // in pixel (x, y) rejects, whatever the box its rotation gives.
+    bool nearEvery(int x, int y) const { return every_->get(x, y); }
+
 private:
     int step_ = 1;
     std::vector<BitPlane> planes_;
+    // The planes' intersection (the only plane when the step is 1).
+    BitPlane all_;
+    const BitPlane* every_ = nullptr;
 };
 
 } // namespace pq::stylize

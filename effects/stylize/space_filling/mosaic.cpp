@@ -6,8 +6,10 @@
 // time with AVX2), the covered pixels (bit_plane.h) and the shape's rows
 // (shape_rows.h for shapes centred on a pixel, per thread; shape_spans.h).
 // seed_picker draws the seeds (the same random steps, cheaper rejection;
-// rng_jump.h steps the generator several times at once; a partition's
-// seeds come from one run of picks), seed_core is the per-level core test
+// a partition's seeds come from one run of picks reading the generator's
+// states from rng_ring.h, which makes them a block ahead, eight stretches
+// side by side; a contour point's neighbourhood is kept open by the free
+// pixel last found in it), seed_core is the per-level core test
 // taken before a rotation is evaluated, seed_spread the colour test after
 // it: the spread of the samples inside a seed's inner circle (for
 // triangles, the pixels well inside each rotation), worked out once,

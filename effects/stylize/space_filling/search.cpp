@@ -185,8 +185,7 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, cons
                            PlacementContext::SampleStep(half) > 1;
     // Planes that stay in the caches are not brought towards them.
     const bool prefetchSeeds = blocked && totalPixels_ > kCachedPlanePixels;
-    // Seeds sampled on every pixel: one plane answers for every rotation.
-    const bool stepOne = near_.ready() && PlacementContext::SampleStep(half) == 1;
+    const bool nearReady = near_.ready();
     for (size_t i = chunk.begin; i < end; ++i) {
         // The blocked words around the seeds a few trials ahead are brought
         // towards the cache while this one is tried.
@@ -208,8 +207,10 @@ void MosaicRun::evaluateSeeds(const SeedChunk& chunk, const SeedCore& core, cons
         const bool kept = rejectsKept_ && OnPixel(sx, sy, w_, h_, px, py);
         if (kept && rejected_.rejected(px, py))
             continue;
-        if ((stepOne &&
-             near_.near(std::clamp(FloorToInt(sx), 0, w_ - 1), std::clamp(FloorToInt(sy), 0, h_ - 1), 0, 0)) ||
+        // A blocked pixel near the centre on every lattice phase rejects
+        // every rotation before its box is worked out.
+        if ((nearReady &&
+             near_.nearEvery(std::clamp(FloorToInt(sx), 0, w_ - 1), std::clamp(FloorToInt(sy), 0, h_ - 1))) ||
             core.blocked(sx, sy)) {
             if (kept)
                 rejected_.reject(px, py);

@@ -1,11 +1,13 @@
 #include "effects/stylize/space_filling/seed_picker.h"
 
-#include "effects/stylize/space_filling/rng_jump.h"
+#include "effects/stylize/space_filling/rng_ring.h"
 
 #include "platform/thread_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace pq::stylize {
@@ -19,12 +21,11 @@ constexpr float kTwoPi = float(2 * std::numbers::pi);
 // Draw state up to this size is looked up without hints.
 constexpr size_t kCachedStateBytes = 256 * 1024;
 
-// The jumps of 1 to 4 steps, made once.
-const RngJump& JumpOf(int steps)
-{
-    static const RngJump kJumps[4] = {RngJump(1), RngJump(2), RngJump(3), RngJump(4)};
-    return kJumps[steps - 1];
-}
+// Draws looked at ahead of the one taken, and the states a pick keeps
+// ready: the draws ahead and the one taken, at most four steps each.
+constexpr int kAhead = 4;
+constexpr uint32_t kReadySteps = 4 * (kAhead + 2);
+static_assert(kReadySteps < RngRing::kBlock);
 
 float DrawnFloat(uint32_t s)
 {
@@ -62,6 +63,9 @@ SeedPicker::SeedPicker(const PlacementContext& ctx, float half, float contourFra
     if (ctx.contourCount > 0) {
         contourMod_ = FastMod(uint32_t(ctx.contourCount));
         contourState_ = std::make_unique<std::atomic<uint32_t>[]>(size_t(ctx.contourCount));
+        contourFree_ = std::make_unique<std::atomic<uint32_t>[]>(size_t(ctx.contourCount));
+        for (int i = 0; i < ctx.contourCount; ++i)
+            contourFree_[size_t(i)].store(kNoFreePixel, std::memory_order_relaxed);
     }
 }
 
@@ -148,13 +152,6 @@ void SeedPicker::refresh()
                 openTiles_[size_t(i)] = memoTile(t);
         }
     });
-    // Draws step alike unless a border tile is one pixel wide or high.
-    contourJump_ = tileJump_ = nullptr;
-    if (ctx_.w % kTile != 1 && ctx_.h % kTile != 1) {
-        const int decide = ctx_.contourCount > 0 ? 1 : 0;
-        contourJump_ = &JumpOf(decide + (ctx_.contourCount > 1 ? 1 : 0) + 1);
-        tileJump_ = &JumpOf(decide + (count > 1 ? 1 : 0) + 2);
-    }
     // State that stays in the core's caches gains nothing from hints.
     const size_t bytes = size_t(count) * (sizeof(OpenTile) + sizeof(int)) +
                          size_t(std::max(0, ctx_.contourCount)) * (sizeof(QPoint) + sizeof(uint32_t));
@@ -185,24 +182,22 @@ int SeedPicker::probeY(float v) const
     return std::clamp(RoundToInt(v), 0, ctx_.h - 1);
 }
 
-bool SeedPicker::boxCovered(int x1, int y1, int x2, int y2) const
+bool SeedPicker::freePixelIn(int x1, int y1, int x2, int y2, int& fx, int& fy) const
 {
     const size_t wa = size_t(x1) >> 6, wb = size_t(x2) >> 6;
     const uint64_t first = ~uint64_t(0) << (unsigned(x1) & 63u);
     const uint64_t last = ~uint64_t(0) >> (63u - (unsigned(x2) & 63u));
-    for (int y = y1; y <= y2; ++y) {
-        if (wa == wb) {
-            if ((~ctx_.covered->word(y, wa) & first & last) != 0)
-                return false;
-            continue;
+    for (int y = y1; y <= y2; ++y)
+        for (size_t i = wa; i <= wb; ++i) {
+            const uint64_t free = ~ctx_.covered->word(y, i) & (i == wa ? first : ~uint64_t(0)) &
+                                  (i == wb ? last : ~uint64_t(0));
+            if (free != 0) {
+                fx = int(i * 64) + std::countr_zero(free);
+                fy = y;
+                return true;
+            }
         }
-        if ((~ctx_.covered->word(y, wa) & first) != 0 || (~ctx_.covered->word(y, wb) & last) != 0)
-            return false;
-        for (size_t i = wa + 1; i < wb; ++i)
-            if (~ctx_.covered->word(y, i) != 0)
-                return false;
-    }
-    return true;
+    return false;
 }
 
 bool SeedPicker::contourDead(int i) const
@@ -212,246 +207,208 @@ bool SeedPicker::contourDead(int i) const
     // Coverage only grows: a neighbourhood found covered stays covered.
     if ((known & 1u) != 0 || (known >> 1) == generation_)
         return (known & 1u) != 0;
-    // A seed from this point lies within half of it in each direction
-    // (|cos|, |sin| <= 1), and clamping and rounding keep the order.
     const QPoint p = ctx_.contourPts[i];
-    const float px = float(p.x()), py = float(p.y());
-    const bool dead =
-        boxCovered(probeX(px - half_), probeY(py - half_), probeX(px + half_), probeY(py + half_));
+    // The free pixel found last time, while it stays free, keeps the
+    // neighbourhood open without a look at the rest of it.
+    std::atomic<uint32_t>& seen = contourFree_[size_t(i)];
+    const uint32_t offset = seen.load(std::memory_order_relaxed);
+    bool dead = false;
+    if (offset == kNoFreePixel ||
+        ctx_.covered->get(p.x() + int(int16_t(offset & 0xFFFFu)), p.y() + int(int16_t(offset >> 16)))) {
+        // A seed from this point lies within half of it in each direction
+        // (|cos|, |sin| <= 1), and clamping and rounding keep the order.
+        const float px = float(p.x()), py = float(p.y());
+        int fx = 0, fy = 0;
+        dead = !freePixelIn(probeX(px - half_), probeY(py - half_), probeX(px + half_), probeY(py + half_), fx, fy);
+        const int dx = fx - p.x(), dy = fy - p.y();
+        if (!dead)
+            seen.store(std::abs(dx) < 32768 && std::abs(dy) < 32768 ? (uint32_t(uint16_t(dx)) | uint32_t(dy) << 16)
+                                                                     : kNoFreePixel,
+                       std::memory_order_relaxed);
+    }
     state.store((generation_ << 1) | (dead ? 1u : 0u), std::memory_order_relaxed);
     return dead;
 }
 
-uint32_t SeedPicker::prefetchDraw(uint32_t s) const
+uint32_t SeedPicker::scoutDraw(const RngRing& ring, uint32_t k) const
 {
     bool fromContour = false;
-    if (ctx_.contourCount > 0) {
-        RngStep(s);
-        fromContour = s < contourBelow_;
-    }
+    if (ctx_.contourCount > 0)
+        fromContour = ring.at(++k) < contourBelow_;
     if (fromContour) {
         int i = 0;
-        if (ctx_.contourCount > 1) {
-            RngStep(s);
-            i = int(contourMod_(s));
-        }
+        if (ctx_.contourCount > 1)
+            i = int(contourMod_(ring.at(++k)));
         __builtin_prefetch(&contourState_[size_t(i)]);
         __builtin_prefetch(ctx_.contourPts + i);
-        RngStep(s);
-        return s;
+        return k + 1;
     }
     if (ctx_.openTilesCount > 1) {
-        RngStep(s);
-        const uint32_t i = openMod_(s);
+        const uint32_t i = openMod_(ring.at(++k));
         if (((hopeless_[size_t(i) >> 6] >> (i & 63u)) & 1u) == 0) {
             __builtin_prefetch(openTiles_.data() + i);
             __builtin_prefetch(ctx_.openTiles + i);
         }
     }
-    RngStep(s);
-    RngStep(s);
-    return s;
-}
-
-SeedPicker::DrawView SeedPicker::view() const
-{
-    return {m_,
-            half_,
-            ctx_.w,
-            ctx_.h,
-            ctx_.tilesX,
-            ctx_.contourCount,
-            ctx_.openTilesCount,
-            contourBelow_,
-            contourMod_,
-            openMod_,
-            ctx_.contourPts,
-            ctx_.openTiles,
-            openTiles_.data(),
-            hopeless_.data(),
-            ctx_.covered,
-            generation_};
+    return k + 2;
 }
 
 void SeedPicker::pick(uint32_t& rng, float& sx, float& sy) const
 {
-    const DrawView v = view();
-    if (lookAhead_)
-        pickDraws<true, false>(v, rng, sx, sy);
-    else if (contourJump_)
-        pickDraws<false, true>(v, rng, sx, sy);
-    else
-        pickDraws<false, false>(v, rng, sx, sy);
-}
-
-template <bool kLookAhead, bool kJumps>
-int SeedPicker::pickRunOf(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
-                          bool (*cancelled)()) const
-{
-    // What the draws read is taken once for the whole run.
-    const DrawView v = view();
-    int j = 0;
-    for (; j < count; ++j) {
-        if (j % 512 == 0 && cancelled())
-            break;
-        DrawnSeed& d = out[j];
-        pickDraws<kLookAhead, kJumps>(v, rng, d.x, d.y);
-        d.angle = drawsAngle ? RngFloat(rng) * angleRange : 0.0f;
-    }
-    return j;
+    DrawnSeed seed;
+    pickRun(rng, &seed, 1, false, 0.0f, [] { return false; });
+    sx = seed.x;
+    sy = seed.y;
 }
 
 int SeedPicker::pickRun(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
                         bool (*cancelled)()) const
 {
+    RngRing ring(rng);
+    uint32_t k = 0;
+    const bool twoWays = ctx_.contourCount > 1 && ctx_.openTilesCount > 1;
+    int drawn;
     if (lookAhead_)
-        return pickRunOf<true, false>(rng, out, count, drawsAngle, angleRange, cancelled);
-    if (contourJump_)
-        return pickRunOf<false, true>(rng, out, count, drawsAngle, angleRange, cancelled);
-    return pickRunOf<false, false>(rng, out, count, drawsAngle, angleRange, cancelled);
+        drawn = twoWays ? pickRunOf<true, true>(ring, k, out, count, drawsAngle, angleRange, cancelled)
+                        : pickRunOf<true, false>(ring, k, out, count, drawsAngle, angleRange, cancelled);
+    else
+        drawn = twoWays ? pickRunOf<false, true>(ring, k, out, count, drawsAngle, angleRange, cancelled)
+                        : pickRunOf<false, false>(ring, k, out, count, drawsAngle, angleRange, cancelled);
+    rng = ring.at(k);
+    return drawn;
 }
 
-template <bool kLookAhead, bool kJumps>
-void SeedPicker::pickDraws(const DrawView& v, uint32_t& rng, float& sx, float& sy) const
+// kTwoWays: more than one contour point and more than one open tile, so
+// that every draw decides its kind and draws its index.
+template <bool kLookAhead, bool kTwoWays>
+int SeedPicker::pickRunOf(RngRing& ring, uint32_t& k, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
+                          bool (*cancelled)()) const
 {
-    // Everything a draw reads, in locals: the stores of the seed below
-    // cannot be told apart from them otherwise.
-    const float m = v.m, half = v.half;
-    const int w = v.w, h = v.h, tilesX = v.tilesX;
-    const int contourCount = v.contourCount, openCount = v.openCount;
-    const uint64_t contourBelow = v.contourBelow;
-    const FastMod contourMod = v.contourMod, openMod = v.openMod;
-    const QPoint* const contourPts = v.contourPts;
-    const int* const openIds = v.openIds;
-    const OpenTile* const openTiles = v.openTiles;
-    const uint64_t* const hopeless = v.hopeless;
-    const BitPlane& covered = *v.covered;
-    const uint32_t generation = v.generation;
-    float x = 0, y = 0;
-    uint32_t s = rng;
-    int retries = retries_;
-    // With every draw of a kind stepping alike, the state after a draw that
-    // misses comes from the jumps, ahead of the draw's own steps.
-    uint32_t afterContour = 0, afterTile = 0;
-    // The states the next draws are expected to start from, their state
-    // already on its way to the cache; `ahead` starts the one after them.
-    constexpr int kAhead = 4;
+    // What the draws read, taken once for the whole run.
+    const float m = m_, half = half_;
+    const int w = ctx_.w, h = ctx_.h, tilesX = ctx_.tilesX;
+    const int contourCount = ctx_.contourCount, openCount = ctx_.openTilesCount;
+    const uint64_t contourBelow = contourBelow_;
+    const FastMod contourMod = contourMod_, openMod = openMod_, columnMod(uint32_t(std::max(1, tilesX)));
+    const QPoint* const contourPts = ctx_.contourPts;
+    const int* const openIds = ctx_.openTiles;
+    const OpenTile* const openTiles = openTiles_.data();
+    const uint64_t* const hopeless = hopeless_.data();
+    const BitPlane& covered = *ctx_.covered;
+    const uint32_t generation = generation_;
+    // The state the next draw starts from; its first is the one after.
+    uint32_t at = k;
+    uint32_t made = ring.made();
+    auto next = [&] { return ring.at(++at); };
+    // The draws expected next, their state already on its way to the
+    // cache: the first `queued` from `head` on, then `scouted`.
     uint32_t expected[kAhead];
     int head = 0, queued = 0;
-    uint32_t ahead = s;
-    while (retries >= 0) {
-        if constexpr (kLookAhead) {
-            if (queued > 0 && expected[head] == s) {
-                head = (head + 1) % kAhead;
-                --queued;
-            } else {
-                queued = 0;
-                ahead = prefetchDraw(s);
-            }
-            for (; queued < kAhead && queued < retries; ++queued) {
-                expected[(head + queued) % kAhead] = ahead;
-                ahead = prefetchDraw(ahead);
-            }
-        }
-        if constexpr (kJumps) {
-            afterContour = (*contourJump_)(s);
-            afterTile = (*tileJump_)(s);
-        }
-        // The last draw is the answer, free or not: it is always worked out.
-        const bool last = retries == 0;
-        bool fromContour = false;
-        if (contourCount > 0) {
-            RngStep(s);
-            fromContour = s < contourBelow;
-        }
-        if (fromContour) {
-            int i = 0;
-            if (contourCount > 1) {
-                RngStep(s);
-                i = int(contourMod(s));
-            }
-            RngStep(s);
-            if (!last) {
-                // As contourDead(i), its answer of this refresh read inline.
-                const uint32_t known = contourState_[size_t(i)].load(std::memory_order_relaxed);
-                const bool dead = (known & 1u) != 0 || (known >> 1) == generation ? (known & 1u) != 0 : contourDead(i);
-                if (dead) {
-                    if constexpr (kJumps)
-                        s = afterContour;
-                    --retries;
-                    continue;
-                }
-            }
-            const QPoint p = contourPts[i];
-            const float angle = DrawnFloat(s) * kTwoPi;
-            x = float(p.x()) + half * std::cos(angle);
-            y = float(p.y()) + half * std::sin(angle);
-        } else if (openCount <= 0) {
-            x = m + RngFloat(s) * (float(w - 1) - 2 * m);
-            y = m + RngFloat(s) * (float(h - 1) - 2 * m);
-        } else {
-            int i = 0;
-            if (openCount > 1) {
-                RngStep(s);
-                i = int(openMod(s));
-            }
-            if (!last && ((hopeless[size_t(i) >> 6] >> (unsigned(i) & 63u)) & 1u) != 0) {
-                // As below: both offsets drawn, none lands on a free pixel.
-                RngStep(s);
-                RngStep(s);
-                if constexpr (kJumps)
-                    s = afterTile;
-                --retries;
-                continue;
-            }
-            const OpenTile& tile = openTiles[size_t(i)];
-            if (tile.whole) {
-                // A whole tile: both offsets are drawn; halves round to
-                // even, so offset k lands on pixel k + (k & 1).
-                RngStep(s);
-                const uint32_t kx = s & (kTile - 1);
-                RngStep(s);
-                const uint32_t ky = s & (kTile - 1);
-                const uint32_t bit = 9 * ((kx + 1) >> 1) + ((ky + 1) >> 1);
-                const bool free = bit < 64 ? ((tile.low >> bit) & 1u) != 0 : ((tile.high >> (bit - 64)) & 1u) != 0;
-                if (!free && !last) {
-                    if constexpr (kJumps)
-                        s = afterTile;
-                    --retries;
-                    continue;
-                }
-                const int t = openIds[i];
-                sx = float((t % tilesX) * kTile + int(kx)) + 0.5f;
-                sy = float((t / tilesX) * kTile + int(ky)) + 0.5f;
-                rng = s;
-                return;
-            }
-            const int t = openIds[i];
-            const int tx = t % tilesX, ty = t / tilesX;
-            const int tw = std::min(w, (tx + 1) * kTile) - tx * kTile;
-            const int th = std::min(h, (ty + 1) * kTile) - ty * kTile;
-            x = float(tx * kTile + RngInt(s, tw)) + 0.5f;
-            y = float(ty * kTile + RngInt(s, th)) + 0.5f;
-        }
-        if (x < m)
-            x = m;
-        if (x > float(w - 1) - m)
-            x = float(w - 1) - m;
-        if (y < m)
-            y = m;
-        if (y > float(h - 1) - m)
-            y = float(h - 1) - m;
-        --retries;
-        const int px = std::clamp(RoundToInt(x), 0, w - 1);
-        const int py = std::clamp(RoundToInt(y), 0, h - 1);
-        if (!covered.get(px, py))
+    uint32_t scouted = 0;
+    int j = 0;
+    for (; j < count; ++j) {
+        if (j % 512 == 0 && cancelled())
             break;
-        if constexpr (kJumps)
-            s = fromContour ? afterContour : afterTile;
+        float x = 0, y = 0;
+        for (int retries = retries_; retries >= 0; --retries) {
+            // This draw's states and those of the draws looked at ahead;
+            // the angle after a pick takes one of them.
+            if (made - at <= kReadySteps) {
+                ring.make();
+                made = ring.made();
+            }
+            if constexpr (kLookAhead) {
+                if (queued > 0 && expected[head] == at) {
+                    head = (head + 1) % kAhead;
+                    --queued;
+                } else {
+                    queued = 0;
+                    scouted = scoutDraw(ring, at);
+                }
+                for (; queued < kAhead && queued < retries; ++queued) {
+                    expected[(head + queued) % kAhead] = scouted;
+                    scouted = scoutDraw(ring, scouted);
+                }
+            }
+            // The last draw is the answer, free or not: it is always worked out.
+            const bool last = retries == 0;
+            bool fromContour = false;
+            if (kTwoWays || contourCount > 0)
+                fromContour = next() < contourBelow;
+            if (fromContour) {
+                int i = 0;
+                if (kTwoWays || contourCount > 1)
+                    i = int(contourMod(next()));
+                const uint32_t s = next();
+                if (!last) {
+                    // As contourDead(i), its answer of this refresh read inline.
+                    const uint32_t known = contourState_[size_t(i)].load(std::memory_order_relaxed);
+                    const bool dead =
+                        (known & 1u) != 0 || (known >> 1) == generation ? (known & 1u) != 0 : contourDead(i);
+                    if (dead)
+                        continue;
+                }
+                const QPoint p = contourPts[i];
+                const float angle = DrawnFloat(s) * kTwoPi;
+                x = float(p.x()) + half * std::cos(angle);
+                y = float(p.y()) + half * std::sin(angle);
+            } else if (!kTwoWays && openCount <= 0) {
+                x = m + DrawnFloat(next()) * (float(w - 1) - 2 * m);
+                y = m + DrawnFloat(next()) * (float(h - 1) - 2 * m);
+            } else {
+                int i = 0;
+                if (kTwoWays || openCount > 1)
+                    i = int(openMod(next()));
+                if (!last && ((hopeless[size_t(i) >> 6] >> (unsigned(i) & 63u)) & 1u) != 0) {
+                    // As below: both offsets drawn, none lands on a free pixel.
+                    at += 2;
+                    continue;
+                }
+                const OpenTile& tile = openTiles[size_t(i)];
+                if (tile.whole) {
+                    // A whole tile: both offsets are drawn; halves round to
+                    // even, so offset k lands on pixel k + (k & 1).
+                    const uint32_t kx = next() & (kTile - 1);
+                    const uint32_t ky = next() & (kTile - 1);
+                    const uint32_t bit = 9 * ((kx + 1) >> 1) + ((ky + 1) >> 1);
+                    const bool free =
+                        bit < 64 ? ((tile.low >> bit) & 1u) != 0 : ((tile.high >> (bit - 64)) & 1u) != 0;
+                    if (!free && !last)
+                        continue;
+                    // Seeds from whole tiles are never moved by the border
+                    // clamp.
+                    const uint32_t t = uint32_t(openIds[i]), ty = columnMod.quotient(t);
+                    x = float(int(t - ty * uint32_t(tilesX)) * kTile + int(kx)) + 0.5f;
+                    y = float(int(ty) * kTile + int(ky)) + 0.5f;
+                    break;
+                }
+                const uint32_t t = uint32_t(openIds[i]), ty = columnMod.quotient(t);
+                const int tx = int(t - ty * uint32_t(tilesX));
+                const int tw = std::min(w, (tx + 1) * kTile) - tx * kTile;
+                const int th = std::min(h, (int(ty) + 1) * kTile) - int(ty) * kTile;
+                x = float(tx * kTile + (tw > 1 ? int(next() % uint32_t(tw)) : 0)) + 0.5f;
+                y = float(int(ty) * kTile + (th > 1 ? int(next() % uint32_t(th)) : 0)) + 0.5f;
+            }
+            if (x < m)
+                x = m;
+            if (x > float(w - 1) - m)
+                x = float(w - 1) - m;
+            if (y < m)
+                y = m;
+            if (y > float(h - 1) - m)
+                y = float(h - 1) - m;
+            const int px = std::clamp(RoundToInt(x), 0, w - 1);
+            const int py = std::clamp(RoundToInt(y), 0, h - 1);
+            if (!covered.get(px, py))
+                break;
+        }
+        DrawnSeed& d = out[j];
+        d.x = x;
+        d.y = y;
+        d.angle = drawsAngle ? DrawnFloat(next()) * angleRange : 0.0f;
     }
-    sx = x;
-    sy = y;
-    rng = s;
+    k = at;
+    return j;
 }
 
 } // namespace pq::stylize

@@ -21,7 +21,7 @@
 
 namespace pq::stylize {
 
-class RngJump;
+class RngRing;
 
 // s mod d by multiplication (exact for every 32-bit s and d >= 1).
 class FastMod {
@@ -36,6 +36,17 @@ public:
         return uint32_t((static_cast<unsigned __int128>(low) * d_) >> 64);
 #else
         return uint32_t(((low >> 32) * d_ + (((low & 0xFFFFFFFFu) * d_) >> 32)) >> 32);
+#endif
+    }
+    // s / d, from the same multiplier (exact for every 32-bit s).
+    uint32_t quotient(uint32_t s) const
+    {
+        if (m_ == 0)
+            return s;
+#if defined(__SIZEOF_INT128__)
+        return uint32_t((static_cast<unsigned __int128>(m_) * s) >> 64);
+#else
+        return uint32_t(((m_ >> 32) * s + (((m_ & 0xFFFFFFFFu) * s) >> 32)) >> 32);
 #endif
     }
 
@@ -86,11 +97,12 @@ public:
     // Tests: hints on (true) or off whatever the state's size.
     void forceLookAhead(bool on) { forcedLookAhead_ = on ? 1 : 0; }
 
-    // The state after the draw that starts from `s`, as pick() steps it for
-    // a draw that misses (a border tile may step less), with the state the
-    // draw reads brought towards the cache. Only a hint: pick() checks its
-    // own steps against it.
-    uint32_t prefetchDraw(uint32_t s) const;
+    // Where the draw after the one that starts at state `k` of the ring
+    // starts, as a draw that misses steps it (a border tile may step less),
+    // with the state that draw reads brought towards the cache. Only a
+    // hint: the picks check their own steps against it. The ring holds the
+    // draw's states.
+    uint32_t scoutDraw(const RngRing& ring, uint32_t k) const;
 
 private:
     // Per entry of the open-tile list (and per tile in the memo), for a
@@ -103,33 +115,16 @@ private:
         uint32_t whole = 0;
     };
 
-    // What a draw reads, gathered once for many picks.
-    struct DrawView {
-        float m, half;
-        int w, h, tilesX;
-        int contourCount, openCount;
-        uint64_t contourBelow;
-        FastMod contourMod, openMod;
-        const QPoint* contourPts;
-        const int* openIds;
-        const OpenTile* openTiles;
-        const uint64_t* hopeless;
-        const BitPlane* covered;
-        uint32_t generation;
-    };
-    DrawView view() const;
-    template <bool kLookAhead, bool kJumps>
-    __attribute__((always_inline)) inline void pickDraws(const DrawView& v, uint32_t& rng, float& sx,
-                                                         float& sy) const;
-    template <bool kLookAhead, bool kJumps>
-    int pickRunOf(uint32_t& rng, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
+    template <bool kLookAhead, bool kTwoWays>
+    int pickRunOf(RngRing& ring, uint32_t& k, DrawnSeed* out, int count, bool drawsAngle, float angleRange,
                   bool (*cancelled)()) const;
     bool tileDead(int t) const;
     OpenTile probeTile(int t) const;
     // probeTile(t) as the memo has it, probed again only when it changed.
     OpenTile memoTile(int t) const;
     bool contourDead(int i) const;
-    bool boxCovered(int x1, int y1, int x2, int y2) const;
+    // The first free pixel of the box, row by row; false when it is covered.
+    bool freePixelIn(int x1, int y1, int x2, int y2, int& fx, int& fy) const;
     int probeX(float v) const;
     int probeY(float v) const;
 
@@ -149,14 +144,14 @@ private:
     // Per contour point: the refresh count at which its neighbourhood was
     // found covered (2 c + 1, for good) or last found not covered (2 c).
     std::unique_ptr<std::atomic<uint32_t>[]> contourState_;
+    // Per contour point: a free pixel of its neighbourhood when last looked
+    // at, as 16-bit offsets from the point (x low, y high), or none.
+    static constexpr uint32_t kNoFreePixel = 0x80008000u;
+    std::unique_ptr<std::atomic<uint32_t>[]> contourFree_;
     uint32_t generation_ = 0;
     // Whether pick() brings the draws ahead towards the cache.
     bool lookAhead_ = true;
     int forcedLookAhead_ = -1;
-    // The steps of a draw from a contour point and from a tile at once, when
-    // every such draw steps alike (else null).
-    const RngJump* contourJump_ = nullptr;
-    const RngJump* tileJump_ = nullptr;
 };
 
 } // namespace pq::stylize
