@@ -6,6 +6,8 @@
 #include "platform/tick.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -53,6 +55,19 @@ inline int Distance(uint32_t a, uint32_t b)
     return std::abs(Channel(a, 16) - Channel(b, 16)) + std::abs(Channel(a, 8) - Channel(b, 8)) +
            std::abs(Channel(a, 0) - Channel(b, 0));
 #endif
+}
+
+// How many of the five marks from `marks` on are kFlooded, the five read
+// as one word: a byte equal to kFlooded turns 0, and the top bit of each
+// byte then says whether it is 0 (with no carry between bytes).
+inline int FloodedOfFive(const uint8_t* marks)
+{
+    static_assert(std::endian::native == std::endian::little, "the five marks are the word's low bytes");
+    uint64_t v = 0;
+    std::memcpy(&v, marks, 5);
+    const uint64_t ones = 0x0101010101ull * kFlooded, low = 0x7F7F7F7F7Full, tops = 0x8080808080ull;
+    const uint64_t x = v ^ ones;
+    return std::popcount(~(((x & low) + low) | x | low) & tops);
 }
 
 } // namespace
@@ -314,13 +329,10 @@ void RegionWashes::paintRegion(const Growth& g, platform::Random& rng)
 bool RegionWashes::isHole(size_t i) const
 {
     const ptrdiff_t w = planes_.w;
-    const uint8_t* mark = marks_.data() + i;
+    const uint8_t* mark = marks_.data() + i - 2;
     int flooded = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-        const uint8_t* row = mark + ptrdiff_t(dy) * w;
-        for (int dx = -2; dx <= 2; ++dx)
-            flooded += row[dx] == kFlooded;
-    }
+    for (int dy = -2; dy <= 2; ++dy)
+        flooded += FloodedOfFive(mark + ptrdiff_t(dy) * w);
     return flooded > 7;
 }
 
