@@ -57,17 +57,18 @@ inline int Distance(uint32_t a, uint32_t b)
 #endif
 }
 
-// How many of the five marks from `marks` on are kFlooded, the five read
-// as one word: a byte equal to kFlooded turns 0, and the top bit of each
-// byte then says whether it is 0 (with no carry between bytes).
-inline int FloodedOfFive(const uint8_t* marks)
+// Which of the five marks from `marks` on are kFlooded, as 1 in their
+// bytes of a word (the five read as one word): a byte equal to kFlooded
+// turns 0, and the top bit of each byte then says whether it is 0, with no
+// carry between bytes.
+inline uint64_t FloodedOfFive(const uint8_t* marks)
 {
     static_assert(std::endian::native == std::endian::little, "the five marks are the word's low bytes");
     uint64_t v = 0;
     std::memcpy(&v, marks, 5);
     const uint64_t ones = 0x0101010101ull * kFlooded, low = 0x7F7F7F7F7Full, tops = 0x8080808080ull;
     const uint64_t x = v ^ ones;
-    return std::popcount(~(((x & low) + low) | x | low) & tops);
+    return (~(((x & low) + low) | x | low) & tops) >> 7;
 }
 
 } // namespace
@@ -330,10 +331,11 @@ bool RegionWashes::isHole(size_t i) const
 {
     const ptrdiff_t w = planes_.w;
     const uint8_t* mark = marks_.data() + i - 2;
-    int flooded = 0;
+    // Per byte at most 5: the bytes' sum is the top byte of the product.
+    uint64_t flooded = 0;
     for (int dy = -2; dy <= 2; ++dy)
         flooded += FloodedOfFive(mark + ptrdiff_t(dy) * w);
-    return flooded > 7;
+    return ((flooded * 0x0101010101ull) >> 32 & 0xFF) > 7;
 }
 
 // The holes of `inner` (the box shrunk by 2): a pixel's verdict does not
