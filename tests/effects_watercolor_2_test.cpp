@@ -93,6 +93,51 @@ TEST(Watercolor2Pieces, SelectiveMeanKeepsEdgesAndSkipsTransparentPixels)
     EXPECT_EQ(out[2 * 10 + 7] & 0xFF, 100u);
 }
 
+// The neighbourhood mean written plainly, pixel by pixel.
+gfx::Pixel PlainSelectiveMean(const gfx::Image& src, int x, int y)
+{
+    const gfx::Pixel c = src.pixel(x, y);
+    if ((c >> 24) < 128)
+        return c;
+    int sum[3] = {0, 0, 0}, count = 0;
+    for (int ny = std::max(0, y - 2); ny <= std::min(src.height() - 1, y + 2); ++ny)
+        for (int nx = std::max(0, x - 2); nx <= std::min(src.width() - 1, x + 2); ++nx) {
+            const gfx::Pixel p = src.pixel(nx, ny);
+            int apart = 0;
+            for (int k = 0; k < 3; ++k)
+                apart += std::abs(int((p >> (8 * k)) & 0xFF) - int((c >> (8 * k)) & 0xFF));
+            if ((p >> 24) < 128 || apart > 35)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                sum[k] += int((p >> (8 * k)) & 0xFF);
+            ++count;
+        }
+    return (c & 0xFF000000u) | gfx::Pixel(sum[2] / count) << 16 | gfx::Pixel(sum[1] / count) << 8 |
+           gfx::Pixel(sum[0] / count);
+}
+
+TEST(Watercolor2Pieces, SelectiveMeanMatchesThePlainRuleAtEveryWidth)
+{
+    // Widths around the eight-pixel blocks and the two-pixel border, alphas
+    // on both sides of 128 and colours near the distance bound of 35.
+    for (const int w : {1, 3, 4, 5, 11, 12, 13, 20, 21, 37})
+        for (const int h : {1, 4, 5, 9}) {
+            const gfx::Image src = testimg::MakeImage(w, h, [](int x, int y) {
+                const uint32_t hash = (uint32_t(x) * 0x8da6b343u ^ uint32_t(y) * 0xd8163841u) * 0x9e3779b1u;
+                // Stored bytes, all at most 122 so that every alpha holds
+                // them: a pixel just below 128 lies as near as one above.
+                const uint32_t a = hash >> 29 == 0 ? 127 : (hash >> 29 == 1 ? 128 : 255);
+                const uint32_t v = 100 + (hash >> 24 & 15);
+                return gfx::Pixel(a << 24 | (v + (hash & 7)) << 16 | v << 8 | (v - (hash >> 4 & 7)));
+            });
+            const std::vector<gfx::Pixel> out = pq::SelectiveMean(src);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(out[size_t(y * w + x)], PlainSelectiveMean(src, x, y)) << w << "x" << h << " at " << x
+                                                                                     << "," << y;
+        }
+}
+
 TEST(Watercolor2Pieces, PaperShiftRepeatsEvery1023By767)
 {
     auto samples = std::make_shared<pq::WatercolorTextureSamples>();

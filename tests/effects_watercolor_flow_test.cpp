@@ -53,6 +53,35 @@ TEST(WatercolorFlowPieces, TheLatticeHashGivesItsKnownValues)
     EXPECT_EQ(pq::flow::ValueNoise(-3.0f, 5.0f, 9), pq::flow::Hash2D(-3, 5, 9));
 }
 
+// The row noise must give every point the bytes one call per point gives:
+// rows of every length around the eight-point blocks, starts off the
+// lattice and below zero, scales from the effect's and seeds apart.
+TEST(WatercolorFlowPieces, RowNoiseIsThePointNoiseExactly)
+{
+    struct Case {
+        float scale, shiftX, y;
+        int seed;
+    };
+    const Case cases[] = {{0.055f, 0.0f, 0.055f * 37.0f, 43}, {0.19f, 55.0f, 0.19f * 211.0f + 55.0f, 22},
+                          {float(1.0 / 36.0), 91.0f, 17.0f * float(1.0 / 36.0) + 57.0f, 42},
+                          {0.11f, 0.0f, 0.0f, 5}, {1.3f, -40.0f, -7.25f, -3}};
+    for (const Case& c : cases)
+        for (const int x0 : {0, 5, -30})
+            for (int count = 0; count <= 41; ++count) {
+                std::vector<float> value(size_t(count) + 1, -1.0f), fractal(size_t(count) + 1, -1.0f);
+                pq::flow::ValueNoiseRow(x0, count, c.scale, c.shiftX, c.y, c.seed, value.data());
+                pq::flow::FractalNoiseRow(x0, count, c.scale, c.shiftX, c.y, c.seed, fractal.data());
+                for (int k = 0; k < count; ++k) {
+                    const float x = float(x0 + k) * c.scale + c.shiftX;
+                    ASSERT_EQ(value[size_t(k)], pq::flow::ValueNoise(x, c.y, c.seed)) << x0 << " " << k;
+                    ASSERT_EQ(fractal[size_t(k)], pq::flow::FractalNoise(x, c.y, c.seed)) << x0 << " " << k;
+                }
+                // Nothing past the row is written.
+                EXPECT_EQ(value[size_t(count)], -1.0f);
+                EXPECT_EQ(fractal[size_t(count)], -1.0f);
+            }
+}
+
 TEST(WatercolorFlowPieces, DetailSetsTheCellSizeAndSmoothing)
 {
     const auto coarse = pq::flow::DeriveFlowSettings(50, 0, 50, 60, 50);

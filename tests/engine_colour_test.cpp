@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace testimg;
@@ -118,6 +120,38 @@ TEST(VibrancePop, TransparentPixelsAndDestOfAnotherSize)
     EXPECT_EQ(out.pixel(0, 0), 0u);   // written as all zero
     EXPECT_EQ(out.pixel(10, 0), 0u);  // beyond the source: cleared
     EXPECT_EQ(Channel(out.pixel(5, 3), 3), 255);
+}
+
+TEST(VibrancePop, DestOfTheSourcesSizeIsWrittenWholeAsALargerOneIsOverTheSource)
+{
+    const gfx::Image src = MakeNoise(21, 9, 7);
+    gfx::Surface same = gfx::Surface::make(src.size());
+    same.clear(Qt::red);
+    pq::VibrancePop(src, same, 30, -20, 15, 40, 70, false);
+    gfx::Surface larger = gfx::Surface::make(25, 11);
+    larger.clear(Qt::red);
+    pq::VibrancePop(src, larger, 30, -20, 15, 40, 70, false);
+    const gfx::Image a = same.snapshot(), b = larger.snapshot();
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 21; ++x)
+            ASSERT_EQ(a.pixel(x, y), b.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(b.pixel(22, 10), 0u);
+}
+
+// The vibrance weight takes u sqrt(u) for pow(u, 1.5): the same float for
+// every single-precision u in 0..1 (checked for all of them once; here a
+// spread of them and both ends).
+TEST(VibrancePop, RootTimesValueRoundsAsThePower)
+{
+    uint32_t top = 0;
+    const float one = 1.0f;
+    std::memcpy(&top, &one, sizeof top);
+    for (uint32_t bits = 0; bits <= top; bits += (bits < 64 || top - bits < 64) ? 1 : 1021) {
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double u = f;
+        ASSERT_EQ(float(u * std::sqrt(u)), float(std::pow(u, 1.5))) << bits;
+    }
 }
 
 // ---- Auto-enhance -----------------------------------------------------------

@@ -61,8 +61,11 @@ gfx::Pixel VibrantPixel(gfx::Pixel px, const VibranceSettings& k)
     const float mn = std::min({r, g, b});
     const float chroma = mx - mn;
 
-    // A negative vibrance fades colours toward grey but never past it.
-    const float l = float(std::pow(double(std::max(0.0f, 1.0f - chroma)), 1.5));
+    // A negative vibrance fades colours toward grey but never past it. For
+    // every single-precision value in 0..1 (all that reach here), u sqrt(u)
+    // rounds to the same float as pow(u, 1.5), at a fraction of its cost.
+    const double u = double(std::max(0.0f, 1.0f - chroma));
+    const float l = float(u * std::sqrt(u));
     const float kv = std::max(0.0f, k.v * 2.0f * l + 1.0f);
     const float ks = std::max(0.0f, k.s + 1.0f);
     float gain = kv * ks;
@@ -96,12 +99,16 @@ void VibrancePop(const gfx::Image& source, gfx::Surface& dest, int vibrance, int
     k.p = float(std::clamp(skinProtection, 0, 100)) / 100.0f;
     k.e = float(std::clamp(strength, 0, 100)) / 100.0f;
 
-    gfx::Surface out = gfx::Surface::make(source.size());
-    if (out.isNull())
+    // Dest of the source's size takes the result straight: every pixel is
+    // written.
+    const bool direct = dest.size() == source.size();
+    gfx::Surface out = direct ? gfx::Surface() : gfx::Surface::make(source.size());
+    if (!direct && out.isNull())
         return;
+    gfx::Surface& target = direct ? dest : out;
     const int w = source.width();
-    uint8_t* const bits = out.bits();
-    const qsizetype stride = out.stride();
+    uint8_t* const bits = target.bits();
+    const qsizetype stride = target.stride();
     platform::ParallelForRange(0, source.height(), 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const gfx::Pixel* src = source.row(y);
@@ -110,6 +117,8 @@ void VibrancePop(const gfx::Image& source, gfx::Surface& dest, int vibrance, int
                 dst[x] = VibrantPixel(src[x], k);
         }
     });
+    if (direct)
+        return;
 
     // Dest as if cleared and the result drawn at (0, 0).
     dest.clearPixel(0);

@@ -6,6 +6,8 @@
 #include "platform/tick.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -53,6 +55,20 @@ inline int Distance(uint32_t a, uint32_t b)
     return std::abs(Channel(a, 16) - Channel(b, 16)) + std::abs(Channel(a, 8) - Channel(b, 8)) +
            std::abs(Channel(a, 0) - Channel(b, 0));
 #endif
+}
+
+// Which of the five marks from `marks` on are kFlooded, as 1 in their
+// bytes of a word (the five read as one word): a byte equal to kFlooded
+// turns 0, and the top bit of each byte then says whether it is 0, with no
+// carry between bytes.
+inline uint64_t FloodedOfFive(const uint8_t* marks)
+{
+    static_assert(std::endian::native == std::endian::little, "the five marks are the word's low bytes");
+    uint64_t v = 0;
+    std::memcpy(&v, marks, 5);
+    const uint64_t ones = 0x0101010101ull * kFlooded, low = 0x7F7F7F7F7Full, tops = 0x8080808080ull;
+    const uint64_t x = v ^ ones;
+    return (~(((x & low) + low) | x | low) & tops) >> 7;
 }
 
 } // namespace
@@ -314,14 +330,12 @@ void RegionWashes::paintRegion(const Growth& g, platform::Random& rng)
 bool RegionWashes::isHole(size_t i) const
 {
     const ptrdiff_t w = planes_.w;
-    const uint8_t* mark = marks_.data() + i;
-    int flooded = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-        const uint8_t* row = mark + ptrdiff_t(dy) * w;
-        for (int dx = -2; dx <= 2; ++dx)
-            flooded += row[dx] == kFlooded;
-    }
-    return flooded > 7;
+    const uint8_t* mark = marks_.data() + i - 2;
+    // Per byte at most 5: the bytes' sum is the top byte of the product.
+    uint64_t flooded = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        flooded += FloodedOfFive(mark + ptrdiff_t(dy) * w);
+    return ((flooded * 0x0101010101ull) >> 32 & 0xFF) > 7;
 }
 
 // The holes of `inner` (the box shrunk by 2): a pixel's verdict does not

@@ -1,7 +1,11 @@
 // Watercolor 2's pieces: the washes grown from random seeds
 // (region_washes) and the steps that finish the picture after them
 // (wash_finishing). The smoothing it shares with Watercolor Flow is
-// effects/painting/selective_mean.
+// effects/painting/selective_mean. The smoothing and the finishing split
+// their rows over the pool; the washes go one region after another on the
+// run's thread (each region's seed, tolerance and paint depend on those
+// before it), so on a big picture they bound the run, and their reads
+// spread over planes far larger than the caches.
 
 #include "effects/painting/watercolor_2/watercolor_2.h"
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace pq::flow {
 namespace {
@@ -38,7 +39,11 @@ void Glaze(FlowPlanes& planes, const FlowSettings& s)
     for (int block = 0; block < planes.h; block += kGlazeRowsPerCheck) {
         CheckCancellation();
         platform::ParallelForRange(block, std::min(planes.h, block + kGlazeRowsPerCheck), kRowGrain, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
+            thread_local std::vector<float> wobble;
+            wobble.resize(size_t(w));
+            for (int y = y0; y < y1; ++y) {
+                FractalNoiseRow(0, w, s.densityFrequency, 31.0f, float(y) * s.densityFrequency + 67.0f, 51,
+                                wobble.data());
                 for (int x = 0; x < w; ++x) {
                     const size_t i = size_t(y) * size_t(w) + size_t(x);
                     if (planes.index[i] == kUnpainted)
@@ -49,15 +54,14 @@ void Glaze(FlowPlanes& planes, const FlowSettings& s)
                         g *= open * open * 0.7f + 1.0f;
                     }
                     g *= s.dilution;
-                    const float noise = FractalNoise(float(x) * s.densityFrequency + 31.0f,
-                                                     float(y) * s.densityFrequency + 67.0f, 51);
-                    g *= s.densityWobble * (noise - 0.6f) + 1.0f;
+                    g *= s.densityWobble * (wobble[size_t(x)] - 0.6f) + 1.0f;
                     if (planes.white[i])
                         g *= 0.15f;
                     g = std::clamp(g, 0.05f, 1.6f);
                     for (int c = 0; c < 3; ++c)
                         planes.paper[size_t(c)][i] *= std::exp(g * kLogs[planes.pigment[size_t(c)][i]]);
                 }
+            }
         });
     }
     CheckCancellation();
@@ -73,14 +77,19 @@ void DrawContours(FlowPlanes& planes, const FlowSettings& s, const WatercolorTex
     const float ink = (70.0f - 55.0f * lines) / 255.0f;
     const float inkBlue = ink + 4.0f / 255.0f;
     platform::ParallelForRange(0, h, kRowGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
+        thread_local std::vector<float> shiftX, shiftY;
+        shiftX.resize(size_t(w));
+        shiftY.resize(size_t(w));
+        for (int y = y0; y < y1; ++y) {
+            const float fy = float(y);
+            FractalNoiseRow(0, w, 0.19f, 0.0f, 0.19f * fy, 21, shiftX.data());
+            FractalNoiseRow(0, w, 0.19f, 55.0f, 0.19f * fy + 55.0f, 22, shiftY.data());
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y) * size_t(w) + size_t(x);
                 if (!planes.paintable(i) || planes.white[i])
                     continue;
-                const float fx = float(x), fy = float(y);
-                const int jx = platform::Round((FractalNoise(0.19f * fx, 0.19f * fy, 21) - 0.5f) * 2.5f);
-                const int jy = platform::Round((FractalNoise(0.19f * fx + 55.0f, 0.19f * fy + 55.0f, 22) - 0.5f) * 2.5f);
+                const int jx = platform::Round((shiftX[size_t(x)] - 0.5f) * 2.5f);
+                const int jy = platform::Round((shiftY[size_t(x)] - 0.5f) * 2.5f);
                 const int sx = std::clamp(x + jx, 0, w - 1), sy = std::clamp(y + jy, 0, h - 1);
                 const float e = float(planes.edge[size_t(sy) * size_t(w) + size_t(sx)]) / 255.0f;
                 if (e <= 0.08f)
@@ -92,6 +101,7 @@ void DrawContours(FlowPlanes& planes, const FlowSettings& s, const WatercolorTex
                 planes.paper[1][i] *= 1.0f - f + f * ink;
                 planes.paper[2][i] *= 1.0f - f + f * inkBlue;
             }
+        }
     });
     CheckCancellation();
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <immintrin.h>
+#include <vector>
 
 namespace pq::flow {
 namespace {
@@ -47,8 +49,79 @@ Rgb SampleSource(const FlowPlanes& planes, float wx, float wy)
     return {mix(16), mix(8), mix(0)};
 }
 
-void PaintPixel(FlowPlanes& planes, const FlowGrid& grid, const Palette& palette, const std::vector<int>& used,
-                const FlowSettings& s, int x, int y)
+// The noise that bends a row's positions, one value per pixel.
+struct WarpRow {
+    std::vector<float> coarseX, fineX, coarseY, fineY;
+
+    void fill(int w, int y, const FlowSettings& s)
+    {
+        for (auto* v : {&coarseX, &fineX, &coarseY, &fineY})
+            v->resize(size_t(w));
+        const float fy = float(y);
+        FractalNoiseRow(0, w, s.warpFrequency, 0.0f, fy * s.warpFrequency, 41, coarseX.data());
+        ValueNoiseRow(0, w, 0.055f, 0.0f, 0.055f * fy, 43, fineX.data());
+        FractalNoiseRow(0, w, s.warpFrequency, 91.0f, fy * s.warpFrequency + 57.0f, 42, coarseY.data());
+        ValueNoiseRow(0, w, 0.055f, 7.0f, 0.055f * fy + 13.0f, 44, fineY.data());
+    }
+};
+
+// The palette's pigments in use, channel by channel, padded to a multiple
+// of eight with pigments too far away to be picked.
+struct UsedPigments {
+    std::vector<int> bins;
+    std::vector<float> r, g, b, chroma;
+
+    explicit UsedPigments(const Palette& palette)
+    {
+        for (int j = 0; j < kBins; ++j)
+            if (palette[size_t(j)].count > 0) {
+                const PaletteEntry& p = palette[size_t(j)];
+                bins.push_back(j);
+                r.push_back(p.r);
+                g.push_back(p.g);
+                b.push_back(p.b);
+                chroma.push_back(p.chroma);
+            }
+        while (r.size() % 8 != 0)
+            for (auto* v : {&r, &g, &b, &chroma})
+                v->push_back(kFarAway);
+    }
+    static constexpr float kFarAway = 1.0e6f;
+};
+
+// |p[0..7] - v|.
+__attribute__((target("avx2"), always_inline)) inline __m256 Apart(const float* p, float v)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(_mm256_loadu_ps(p), _mm256_set1_ps(v)));
+}
+
+// How far colour k (of the given chroma) lies from each pigment in use.
+__attribute__((target("avx2"))) void PigmentDistancesAvx2(const UsedPigments& used, const Rgb& k, float chroma,
+                                                          float* out)
+{
+    for (size_t j = 0; j < used.r.size(); j += 8) {
+        const __m256 d = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(Apart(used.r.data() + j, k.r), Apart(used.g.data() + j, k.g)),
+                          Apart(used.b.data() + j, k.b)),
+            _mm256_mul_ps(_mm256_set1_ps(0.6f), Apart(used.chroma.data() + j, chroma)));
+        _mm256_storeu_ps(out + j, d);
+    }
+}
+
+void PigmentDistances(const UsedPigments& used, const Rgb& k, float chroma, float* out)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        PigmentDistancesAvx2(used, k, chroma, out);
+        return;
+    }
+    for (size_t j = 0; j < used.bins.size(); ++j)
+        out[j] = std::fabs(used.r[j] - k.r) + std::fabs(used.g[j] - k.g) + std::fabs(used.b[j] - k.b) +
+                 0.6f * std::fabs(used.chroma[j] - chroma);
+}
+
+void PaintPixel(FlowPlanes& planes, const FlowGrid& grid, const Palette& palette, const UsedPigments& used,
+                const FlowSettings& s, int x, int y, const WarpRow& warp)
 {
     const size_t i = size_t(y) * size_t(planes.w) + size_t(x);
     const float c = float(grid.cellSize);
@@ -57,12 +130,9 @@ void PaintPixel(FlowPlanes& planes, const FlowGrid& grid, const Palette& palette
     const float flat0 = std::clamp(1.0f - 1.6f * e, 0.0f, 1.0f);
     const float flat = flat0 * flat0;
     const float wobble = 0.6f * flat + 0.4f;
-    const float wx = fx + (FractalNoise(fx * s.warpFrequency, fy * s.warpFrequency, 41) - 0.5f) * 2.0f * s.warp * flat +
-                     (ValueNoise(0.055f * fx, 0.055f * fy, 43) - 0.5f) * 2.4f * wobble;
-    const float wy = fy +
-                     (FractalNoise(fx * s.warpFrequency + 91.0f, fy * s.warpFrequency + 57.0f, 42) - 0.5f) * 2.0f *
-                         s.warp * flat +
-                     (ValueNoise(0.055f * fx + 7.0f, 0.055f * fy + 13.0f, 44) - 0.5f) * 2.4f * wobble;
+    const size_t at = size_t(x);
+    const float wx = fx + (warp.coarseX[at] - 0.5f) * 2.0f * s.warp * flat + (warp.fineX[at] - 0.5f) * 2.4f * wobble;
+    const float wy = fy + (warp.coarseY[at] - 0.5f) * 2.0f * s.warp * flat + (warp.fineY[at] - 0.5f) * 2.4f * wobble;
     const Rgb src = SampleSource(planes, wx, wy);
     const float kx = std::clamp(wx / c, 0.0f, float(grid.gw - 1)), ky = std::clamp(wy / c, 0.0f, float(grid.gh - 1));
     Rgb k{grid.sample(grid.smoothed[0], kx, ky), grid.sample(grid.smoothed[1], kx, ky),
@@ -74,10 +144,11 @@ void PaintPixel(FlowPlanes& planes, const FlowGrid& grid, const Palette& palette
 
     float d1 = kNoBin, d2 = kNoBin;
     int best = -1, second = -1;
-    for (const int j : used) {
-        const PaletteEntry& p = palette[size_t(j)];
-        const float d = std::fabs(p.r - k.r) + std::fabs(p.g - k.g) + std::fabs(p.b - k.b) +
-                        0.6f * std::fabs(p.chroma - chroma);
+    std::array<float, kBins> distances;
+    PigmentDistances(used, k, chroma, distances.data());
+    for (size_t u = 0; u < used.bins.size(); ++u) {
+        const int j = used.bins[u];
+        const float d = distances[u];
         if (d < d1) {
             d2 = d1;
             second = best;
@@ -118,10 +189,7 @@ void PaintPixel(FlowPlanes& planes, const FlowGrid& grid, const Palette& palette
 void LayPigments(FlowPlanes& planes, const FlowGrid& grid, const Palette& palette, const FlowSettings& s,
                  bool preview)
 {
-    std::vector<int> used;
-    for (int j = 0; j < kBins; ++j)
-        if (palette[size_t(j)].count > 0)
-            used.push_back(j);
+    const UsedPigments used(palette);
     for (auto& p : planes.pigment)
         p.assign(planes.size(), 0);
     planes.density.assign(planes.size(), 0);
@@ -132,10 +200,13 @@ void LayPigments(FlowPlanes& planes, const FlowGrid& grid, const Palette& palett
         if (!preview)
             SafeUpdateProgress(20 + int(52 * int64_t(block) / planes.h));
         platform::ParallelForRange(block, std::min(planes.h, block + kRowsPerBlock), 4, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
+            thread_local WarpRow warp;
+            for (int y = y0; y < y1; ++y) {
+                warp.fill(planes.w, y, s);
                 for (int x = 0; x < planes.w; ++x)
                     if (planes.paintable(size_t(y) * size_t(planes.w) + size_t(x)))
-                        PaintPixel(planes, grid, palette, used, s, x, y);
+                        PaintPixel(planes, grid, palette, used, s, x, y, warp);
+            }
         });
     }
     CheckCancellation();

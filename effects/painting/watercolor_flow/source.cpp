@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pq::flow {
 namespace {
@@ -49,15 +50,19 @@ void GreyAndWhite(FlowPlanes& planes)
     planes.grey.assign(planes.size(), 0);
     planes.white.assign(planes.size(), 0);
     platform::ParallelForRange(0, planes.h, kRowGrain, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
+        thread_local std::vector<float> grain;
+        grain.resize(size_t(w));
+        for (int y = y0; y < y1; ++y) {
+            FractalNoiseRow(0, w, 0.11f, 0.0f, 0.11f * float(y), 5, grain.data());
             for (int x = 0; x < w; ++x) {
                 const size_t i = size_t(y) * size_t(w) + size_t(x);
                 const gfx::Pixel p = planes.filtered[i];
                 const int grey = gfx::Luma601Fixed8(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
                 planes.grey[i] = uint8_t(grey);
-                const float noise = (FractalNoise(0.11f * float(x), 0.11f * float(y), 5) - 0.5f) * 16.0f;
+                const float noise = (grain[size_t(x)] - 0.5f) * 16.0f;
                 planes.white[i] = grey + platform::Round(noise) >= kWhiteLevel ? 1 : 0;
             }
+        }
     });
 }
 

@@ -3,7 +3,10 @@
 // grid and pigment palette (palette), laying the pigments (paint) and
 // glazing them onto the paper with the contours (glaze). planes.h holds the
 // per-pixel planes they pass along; noise is the deterministic noise all of
-// them share.
+// them share, worked out a row at a time (noise_row, eight points at once)
+// where every pixel of the row needs it. Most of a run's time goes to
+// laying the pigments: the bent position's noise and each pixel's nearest
+// two pigments, whose distances are also taken eight at a time.
 
 #include "effects/painting/watercolor_flow/watercolor_flow.h"
 
