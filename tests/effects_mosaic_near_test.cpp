@@ -123,8 +123,9 @@ TEST(MosaicNear, EveryPhaseAtOnceIsTheirIntersection)
                     every += all ? 1 : 0;
                 }
             // Nine phases of a coarse lattice seldom all meet a blocked pixel.
-            if (step < 3)
+            if (step < 3) {
                 EXPECT_GT(every, 0) << "step " << step;
+            }
             EXPECT_LT(every, kW * kH) << "step " << step;
         }
 }
