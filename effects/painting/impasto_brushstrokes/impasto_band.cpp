@@ -20,10 +20,9 @@ constexpr int kMaxBands = 32;
 constexpr int64_t kNoScore = -2147483647;
 // A place whose tries sample at least this many points in all hands them
 // to the crew, in tasks of about kTaskPoints; fewer are scored by the
-// band's own thread. Passes of a few bands leave most of the crew to the
-// places' tries: a place of a few hundred microseconds is worth sharing.
-constexpr int64_t kCrewPoints = 16384;
-constexpr int64_t kTaskPoints = 4096;
+// band's own thread.
+constexpr int64_t kCrewPoints = 32768;
+constexpr int64_t kTaskPoints = 8192;
 
 // Half side of the full-size commit window of a stamp.
 int FullReach(int brushSize)
