@@ -219,6 +219,18 @@ int PoolThreads()
     return count;
 }
 
+bool StartedThreadsBecome(int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (platform::RunningStartedThreads() != count) {
+        if (clock.elapsed() > 10000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool PoolThreadsBecome(int count)
 {
     QElapsedTimer clock;
@@ -246,9 +258,12 @@ TEST(ThreadPool, WorkersThatCannotStartLeaveTheWorkToTheThreadsThereAre)
         // not; two of the three end, to leave room for threads that are not
         // optional, and the pool tries no more.
         pqtest::RefusedThreadStarts refused([](int) { return false; }, 4);
+        const int before = platform::RunningStartedThreads();
         refused.limitTo(3);
         const Spread spread = RunLoops();
         EXPECT_TRUE(spread.eachOnce);
+        // A worker not yet named is not counted by name: wait for the ends.
+        EXPECT_TRUE(StartedThreadsBecome(before + 1));
         EXPECT_TRUE(PoolThreadsBecome(1));
         EXPECT_TRUE(platform::RoomForThreads(2));
         EXPECT_FALSE(platform::RoomForThreads(3));
