@@ -51,6 +51,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QHelpEvent>
@@ -58,6 +60,7 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -73,6 +76,33 @@ constexpr char kScriptStep[] = "EFFECT Watercolor 30 40 40 100 20";
 // 3.6 s) and before it fades out (after 4 s).
 constexpr double kSplashStandingMs = 3600;
 
+
+// The file dialogs open in a folder of photos named as cameras name them,
+// whatever folder the test runs in (a build folder's long target names are
+// no caption of ours). One folder for the whole sweep: the dialogs return
+// to the folder they last showed.
+QString PhotoFolder()
+{
+    static const QTemporaryDir folder;
+    static const bool filled = [] {
+        for (const char* name : {"IMG_2041.jpg", "IMG_2042.jpg", "lighthouse.png"})
+            QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+        return QDir(folder.path()).mkdir(QStringLiteral("Holidays"));
+    }();
+    Q_UNUSED(filled);
+    return folder.path();
+}
+
+class InPhotoFolder {
+public:
+    InPhotoFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(PhotoFolder()); }
+    ~InPhotoFolder() { QDir::setCurrent(previous_); }
+    InPhotoFolder(const InPhotoFolder&) = delete;
+    InPhotoFolder& operator=(const InPhotoFolder&) = delete;
+
+private:
+    QString previous_;
+};
 pq::ScriptEditor* Editor(MainWindow* w)
 {
     return qobject_cast<pq::ScriptEditor*>(w->panels().scriptEditor.data());
@@ -580,6 +610,7 @@ std::vector<Scene> SweepScenes(SceneState& state)
             // The file dialog, as the batch opens it.
             Scene files{QStringLiteral("file dialog"),
                         [w]() -> QWidget* {
+                            const InPhotoFolder folder;
                             pq::UserDialogs::ForWindow(w).openFiles(
                                 pq::Translate(QStringLiteral("Select images for batch processing")),
                                 pq::BatchDialogFilter());
@@ -593,8 +624,9 @@ std::vector<Scene> SweepScenes(SceneState& state)
             // The save dialog, as Save opens it.
             Scene save{QStringLiteral("save dialog"),
                        [w]() -> QWidget* {
-                           pq::UserDialogs::ForWindow(w).saveImageFile(pq::Translate(QStringLiteral("Save")),
-                                                                       QStringLiteral("lighthouse.jpg"), 1);
+                           pq::UserDialogs::ForWindow(w).saveImageFile(
+                               pq::Translate(QStringLiteral("Save")),
+                               QDir(PhotoFolder()).filePath(QStringLiteral("lighthouse.jpg")), 1);
                            return nullptr;
                        },
                        [] {}, Varies::ByTheme};
