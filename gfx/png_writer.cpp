@@ -169,8 +169,7 @@ namespace {
 using png_detail::FilterRow;
 
 constexpr size_t kWindowBytes = 32768;
-// Image data goes out in IDAT chunks of at most this many bytes.
-constexpr size_t kIdatBytes = size_t(1) << 18;
+constexpr size_t kIdatBytes = png_detail::kIdatBytes;
 
 struct Layout {
     int width = 0;
@@ -179,6 +178,35 @@ struct Layout {
     size_t rowBytes = 0; // without the filter byte
     size_t filteredRowBytes() const { return rowBytes + 1; }
 };
+
+// Unpremultiplied channel values by alpha and premultiplied value, as Qt's
+// own conversion to ARGB32 gives them (which its PNG writer used; it
+// rounds differently from qUnpremultiply). Converted a row at a time:
+// larger conversions wait on Qt's helper threads.
+using UnpremultiplyTable = std::array<std::array<uint8_t, 256>, 256>;
+
+const UnpremultiplyTable& Unpremultiplied()
+{
+    static const std::unique_ptr<const UnpremultiplyTable> kTable = [] {
+        auto table = std::make_unique<UnpremultiplyTable>();
+        QImage row(256, 1, QImage::Format_ARGB32_Premultiplied);
+        if (row.isNull())
+            throw std::bad_alloc();
+        for (int a = 0; a < 256; ++a) {
+            auto* pixels = reinterpret_cast<QRgb*>(row.scanLine(0));
+            for (int c = 0; c < 256; ++c)
+                pixels[c] = qRgba(std::min(c, a), 0, 0, a);
+            const QImage plain = row.convertToFormat(QImage::Format_ARGB32);
+            if (plain.isNull())
+                throw std::bad_alloc();
+            const auto* converted = reinterpret_cast<const QRgb*>(plain.constScanLine(0));
+            for (int c = 0; c < 256; ++c)
+                (*table)[size_t(a)][size_t(c)] = uint8_t(qRed(converted[c]));
+        }
+        return std::unique_ptr<const UnpremultiplyTable>(std::move(table));
+    }();
+    return *kTable;
+}
 
 // One row as the file stores it: RGB, or RGBA unpremultiplied.
 void PackRow(const Pixel* src, const Layout& layout, uint8_t* dst)
@@ -192,12 +220,14 @@ void PackRow(const Pixel* src, const Layout& layout, uint8_t* dst)
         }
         return;
     }
+    const UnpremultiplyTable& table = Unpremultiplied();
     for (int x = 0; x < layout.width; ++x, dst += 4) {
-        const QRgb p = qUnpremultiply(src[x]);
-        dst[0] = uint8_t(qRed(p));
-        dst[1] = uint8_t(qGreen(p));
-        dst[2] = uint8_t(qBlue(p));
-        dst[3] = uint8_t(qAlpha(p));
+        const Pixel p = src[x];
+        const auto& byAlpha = table[p >> 24];
+        dst[0] = byAlpha[(p >> 16) & 0xFF];
+        dst[1] = byAlpha[(p >> 8) & 0xFF];
+        dst[2] = byAlpha[p & 0xFF];
+        dst[3] = uint8_t(p >> 24);
     }
 }
 
@@ -317,40 +347,57 @@ bool WriteChunk(QIODevice& out, const char* type, const QByteArray& data)
     return out.write(chunk) == chunk.size();
 }
 
-// The zlib stream (header, the strips, the Adler-32 of all the filtered
-// data) cut into IDAT chunks. Each strip's bytes are let go once written.
+// Cuts what it is given into IDAT chunks of kIdatBytes, the last shorter.
+class IdatWriter {
+public:
+    explicit IdatWriter(QIODevice& out) : out_(out) { chunk_.reserve(qsizetype(kIdatBytes)); }
+
+    bool add(const uint8_t* data, size_t size)
+    {
+        while (size > 0) {
+            const size_t take = std::min(size, kIdatBytes - size_t(chunk_.size()));
+            chunk_.append(reinterpret_cast<const char*>(data), qsizetype(take));
+            data += take;
+            size -= take;
+            if (size_t(chunk_.size()) == kIdatBytes && !flush())
+                return false;
+        }
+        return true;
+    }
+
+    bool flush()
+    {
+        if (chunk_.isEmpty())
+            return true;
+        const bool written = WriteChunk(out_, "IDAT", chunk_);
+        chunk_.clear();
+        return written;
+    }
+
+private:
+    QIODevice& out_;
+    QByteArray chunk_;
+};
+
+// The zlib stream: header, the strips, the Adler-32 of all the filtered
+// data. Each strip's bytes are let go once written.
 bool WriteImageData(QIODevice& out, int level, std::vector<Strip>& strips)
 {
     uLong adler = adler32_z(0, nullptr, 0);
     for (const Strip& strip : strips)
         adler = adler32_combine(adler, strip.adler, z_off_t(strip.length));
     const uint16_t header = png_detail::ZlibHeader(level);
-    QByteArray chunk;
-    chunk.reserve(qsizetype(kIdatBytes));
-    chunk.append(char(header >> 8));
-    chunk.append(char(header & 0xFF));
+    const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
+    const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    IdatWriter idat(out);
+    if (!idat.add(head, 2))
+        return false;
     for (Strip& strip : strips) {
-        size_t pos = 0;
-        while (pos < strip.deflated.size()) {
-            const size_t take = std::min(strip.deflated.size() - pos, kIdatBytes - size_t(chunk.size()));
-            chunk.append(reinterpret_cast<const char*>(strip.deflated.data() + pos), qsizetype(take));
-            pos += take;
-            if (size_t(chunk.size()) == kIdatBytes) {
-                if (!WriteChunk(out, "IDAT", chunk))
-                    return false;
-                chunk.clear();
-            }
-        }
+        if (!idat.add(strip.deflated.data(), strip.deflated.size()))
+            return false;
         strip.deflated = {};
     }
-    AppendBe32(chunk, uint32_t(adler));
-    // The checksum may not fit the last chunk.
-    if (size_t(chunk.size()) > kIdatBytes) {
-        if (!WriteChunk(out, "IDAT", chunk.left(qsizetype(kIdatBytes))))
-            return false;
-        chunk.remove(0, qsizetype(kIdatBytes));
-    }
-    return WriteChunk(out, "IDAT", chunk);
+    return idat.add(tail, 4) && idat.flush();
 }
 
 } // namespace

@@ -22,6 +22,9 @@ bool WritePng(const Image& image, bool opaque, int level, QIODevice& out);
 
 namespace png_detail {
 
+// Image data goes out in IDAT chunks of this many bytes, the last shorter.
+constexpr size_t kIdatBytes = size_t(1) << 18;
+
 // Rows of a strip: at least 64, and about 1 MiB of filtered data.
 int StripRows(size_t filteredRowBytes);
 
