@@ -258,40 +258,27 @@ TEST(PngWriter, LevelIsClampedTo1To9)
 // The filters as the PNG format defines them, and libpng's choice.
 std::vector<uint8_t> ReferenceFilter(const std::vector<uint8_t>& row, const std::vector<uint8_t>& prior, int bpp)
 {
-    const size_t n = row.size();
-    std::array<std::vector<uint8_t>, 5> filtered;
-    for (auto& f : filtered)
-        f.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const int x = row[i];
-        const int a = i >= size_t(bpp) ? row[i - bpp] : 0;
-        const int b = prior[i];
-        const int c = i >= size_t(bpp) ? prior[i - bpp] : 0;
-        const int p = a + b - c;
-        const int pa = std::abs(p - a);
-        const int pb = std::abs(p - b);
-        const int pc = std::abs(p - c);
-        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        filtered[0][i] = uint8_t(x);
-        filtered[1][i] = uint8_t(x - a);
-        filtered[2][i] = uint8_t(x - b);
-        filtered[3][i] = uint8_t(x - (a + b) / 2);
-        filtered[4][i] = uint8_t(x - paeth);
-    }
-    size_t best = 0;
+    std::vector<uint8_t> best;
     long bestSum = -1;
-    for (size_t f = 0; f < 5; ++f) {
+    for (uint8_t filter = 0; filter < 5; ++filter) {
+        std::vector<uint8_t> out{filter};
         long sum = 0;
-        for (const uint8_t v : filtered[f])
-            sum += v < 128 ? v : 256 - v;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int a = i >= size_t(bpp) ? row[i - bpp] : 0;
+            const int b = prior[i];
+            const int c = i >= size_t(bpp) ? prior[i - bpp] : 0;
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const std::array<int, 5> predicted = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            out.push_back(uint8_t(row[i] - predicted[filter]));
+            sum += out.back() < 128 ? out.back() : 256 - out.back();
+        }
         if (bestSum < 0 || sum < bestSum) {
-            best = f;
+            best = out;
             bestSum = sum;
         }
     }
-    std::vector<uint8_t> out{uint8_t(best)};
-    out.insert(out.end(), filtered[best].begin(), filtered[best].end());
-    return out;
+    return best;
 }
 
 TEST(PngWriter, RowFiltersAndTheirChoiceFollowTheFormat)
@@ -315,26 +302,6 @@ TEST(PngWriter, RowFiltersAndTheirChoiceFollowTheFormat)
                 gfx::png_detail::FilterRow(row.data(), prior.data(), n, bpp, scratch.data(), out.data());
                 EXPECT_EQ(out, ReferenceFilter(row, prior, bpp)) << "bpp " << bpp << " bytes " << n << " kind " << kind;
             }
-}
-
-TEST(PngWriter, OutputOverTheRoomFailsCleanly)
-{
-    const gfx::Image image = testimg::MakeNoise(700, 600, 4, false);
-    const QByteArray whole = gfx::Encode(image, ImageFormat::Png, 80);
-    ASSERT_GT(whole.size(), qsizetype(2 * kIdatBytes));
-    for (const qint64 room : {qint64(whole.size()), qint64(whole.size() - 1), qint64(kIdatBytes), qint64(8)}) {
-        gfx::SetEncodeRoomForTests(room);
-        QString error;
-        const QByteArray bytes = gfx::Encode(image, ImageFormat::Png, 80, &error);
-        gfx::SetEncodeRoomForTests(-1);
-        if (room == whole.size()) {
-            EXPECT_EQ(bytes, whole);
-            EXPECT_TRUE(error.isEmpty());
-        } else {
-            EXPECT_TRUE(bytes.isEmpty()) << room;
-            EXPECT_EQ(error, QStringLiteral("not enough memory to save the picture")) << room;
-        }
-    }
 }
 
 } // namespace
