@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #if defined(__SSE2__)
@@ -305,6 +306,7 @@ struct Strip {
     std::vector<uint8_t> deflated;
     uLong adler = 0;
     size_t length = 0;
+    bool done = false;
 };
 
 Strip DeflateStrip(const Image& image, const Layout& layout, int level, int y0, int y1, bool last)
@@ -379,26 +381,47 @@ private:
     QByteArray chunk_;
 };
 
-// The zlib stream: header, the strips, the Adler-32 of all the filtered
-// data. Each strip's bytes are let go once written.
-bool WriteImageData(QIODevice& out, int level, std::vector<Strip>& strips)
-{
-    uLong adler = adler32_z(0, nullptr, 0);
-    for (const Strip& strip : strips)
-        adler = adler32_combine(adler, strip.adler, z_off_t(strip.length));
-    const uint16_t header = png_detail::ZlibHeader(level);
-    const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
-    const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
-    IdatWriter idat(out);
-    if (!idat.add(head, 2))
-        return false;
-    for (Strip& strip : strips) {
-        if (!idat.add(strip.deflated.data(), strip.deflated.size()))
-            return false;
-        strip.deflated = {};
+// The zlib stream: header, the strips in order as they come, the Adler-32
+// of all the filtered data. Whichever thread finishes the next strip due
+// writes it and those after it already done; each strip's bytes are let go
+// once written.
+class ImageData {
+public:
+    ImageData(QIODevice& out, int level, int strips) : idat_(out), strips_(size_t(strips))
+    {
+        const uint16_t header = png_detail::ZlibHeader(level);
+        const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
+        failed_ = !idat_.add(head, 2);
     }
-    return idat.add(tail, 4) && idat.flush();
-}
+
+    void finished(int index, Strip strip)
+    {
+        const std::lock_guard lock(mutex_);
+        strips_[size_t(index)] = std::move(strip);
+        strips_[size_t(index)].done = true;
+        for (; next_ < strips_.size() && strips_[next_].done; ++next_) {
+            Strip& due = strips_[next_];
+            failed_ = failed_ || !idat_.add(due.deflated.data(), due.deflated.size());
+            adler_ = adler32_combine(adler_, due.adler, z_off_t(due.length));
+            due.deflated = {};
+        }
+    }
+
+    // Once every strip has finished.
+    bool close()
+    {
+        const uint8_t tail[4] = {uint8_t(adler_ >> 24), uint8_t(adler_ >> 16), uint8_t(adler_ >> 8), uint8_t(adler_)};
+        return !failed_ && next_ == strips_.size() && idat_.add(tail, 4) && idat_.flush();
+    }
+
+private:
+    std::mutex mutex_;
+    IdatWriter idat_;
+    std::vector<Strip> strips_;
+    size_t next_ = 0;
+    uLong adler_ = adler32_z(0, nullptr, 0);
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -410,17 +433,6 @@ bool WritePng(const Image& image, bool opaque, int level, QIODevice& out)
     layout.channels = opaque ? 3 : 4;
     layout.rowBytes = size_t(layout.width) * size_t(layout.channels);
     level = std::clamp(level, 1, 9);
-
-    const int stripRows = png_detail::StripRows(layout.filteredRowBytes());
-    const int stripCount = int((int64_t(layout.height) + stripRows - 1) / stripRows);
-    std::vector<Strip> strips(static_cast<size_t>(stripCount));
-    platform::ParallelForRange(0, stripCount, 1, [&](int s0, int s1) {
-        for (int s = s0; s < s1; ++s) {
-            const int y0 = s * stripRows;
-            const int y1 = int(std::min<int64_t>(int64_t(y0) + stripRows, layout.height));
-            strips[size_t(s)] = DeflateStrip(image, layout, level, y0, y1, s == stripCount - 1);
-        }
-    });
 
     if (out.write("\x89PNG\r\n\x1A\n", 8) != 8)
         return false;
@@ -442,7 +454,18 @@ bool WritePng(const Image& image, bool opaque, int level, QIODevice& out)
         if (!WriteChunk(out, "pHYs", resolution))
             return false;
     }
-    return WriteImageData(out, level, strips) && WriteChunk(out, "IEND", {});
+
+    const int stripRows = png_detail::StripRows(layout.filteredRowBytes());
+    const int stripCount = int((int64_t(layout.height) + stripRows - 1) / stripRows);
+    ImageData data(out, level, stripCount);
+    platform::ParallelForRange(0, stripCount, 1, [&](int s0, int s1) {
+        for (int s = s0; s < s1; ++s) {
+            const int y0 = s * stripRows;
+            const int y1 = int(std::min<int64_t>(int64_t(y0) + stripRows, layout.height));
+            data.finished(s, DeflateStrip(image, layout, level, y0, y1, s == stripCount - 1));
+        }
+    });
+    return data.close() && WriteChunk(out, "IEND", {});
 }
 
 } // namespace gfx
