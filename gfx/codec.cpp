@@ -4,6 +4,7 @@
 #include "gfx/codec_jpeg.h"
 #include "gfx/codec_png.h"
 #include "gfx/encode_sink.h"
+#include "gfx/png_writer.h"
 #include "platform/bounded_file.h"
 #include "platform/file_write.h"
 #include "platform/run_context.h"
@@ -58,14 +59,6 @@ const char* WriterFormat(ImageFormat format)
     case ImageFormat::Bmp: return "bmp";
     default: return nullptr;
     }
-}
-
-// Qt's PNG writer turns quality q into zlib level (100 - q) * 9 / 91, so 90
-// and above would store the pixels uncompressed. Returns the Qt quality that
-// yields `level`.
-int QtPngQualityForLevel(int level)
-{
-    return 100 - (level * 91 + 8) / 9;
 }
 
 int PngLevelForQuality(int quality)
@@ -198,6 +191,23 @@ QImage OverWhite(const Image& image)
     return out;
 }
 
+// Our own writer, which deflates on every core.
+QByteArray EncodePng(const Image& image, int level, QString* error)
+{
+    QByteArray out;
+    try {
+        EncodeSink sink(out, gEncodeRoom.load(std::memory_order_relaxed));
+        sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        if (WritePng(image, image.isOpaque(), level, sink))
+            return out;
+        SetError(error, kNoMemoryToSave);
+    } catch (const std::bad_alloc&) {
+        platform::NoteOutOfMemory();
+        SetError(error, kNoMemoryToSave);
+    }
+    return {};
+}
+
 } // namespace
 
 bool IsDecodableSize(int64_t width, int64_t height)
@@ -282,9 +292,11 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
         return {};
     }
     quality = std::clamp(quality, 1, 100);
+    if (format == ImageFormat::Png)
+        return EncodePng(image, PngLevelForQuality(quality), error);
 
-    // An opaque image goes out without an alpha channel (smaller and faster
-    // PNG, lossy WebP without alpha): the same pixels seen as RGB32. JPEG
+    // An opaque image goes out without an alpha channel (lossy WebP without
+    // alpha): the same pixels seen as RGB32. JPEG
     // has no alpha: a picture with transparency is laid on white first.
     QImage source = image.qimage();
     if (format == ImageFormat::Jpeg && !image.isOpaque()) {
@@ -295,7 +307,7 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
         }
     } else if (image.isOpaque()) {
         source = QImage(image.bits(), image.width(), image.height(), image.stride(), QImage::Format_RGB32);
-        // The resolution the writers record (JFIF density, pHYs).
+        // The resolution the writers record (JFIF density).
         source.setDotsPerMeterX(image.qimage().dotsPerMeterX());
         source.setDotsPerMeterY(image.qimage().dotsPerMeterY());
     }
@@ -306,7 +318,6 @@ QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* 
         sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
         QImageWriter writer(&sink, name);
         switch (format) {
-        case ImageFormat::Png: writer.setQuality(QtPngQualityForLevel(PngLevelForQuality(quality))); break;
         case ImageFormat::Jpeg:
         case ImageFormat::WebP: writer.setQuality(quality); break;
         default: break;

@@ -38,6 +38,7 @@ Image DecodeData(const QByteArray& bytes, QString* error = nullptr);
 // Alpha: PNG and WebP keep it. JPEG writes the picture as seen over white
 // (as the preview pane shows it); BMP writes 24-bit unpremultiplied
 // colours and drops alpha. Callers wanting another backdrop composite first.
+// PNG goes through our own writer (gfx/png_writer.h), on the thread pool.
 // An empty result and *error on failure; memory that runs short gives
 // "not enough memory to save the picture".
 QByteArray Encode(const Image& image, ImageFormat format, int quality, QString* error = nullptr);

@@ -5,11 +5,12 @@
 
 namespace gfx {
 
-// The image writers' output, gathered in memory. Qt's PNG and JPEG writers
-// write from inside libpng's and libjpeg's callbacks, which no exception
-// may cross: a write that finds no memory (or passes `room` bytes, when
-// that is not negative) fails instead, and the writer leaves through the
-// library's own error path. Every later write fails too.
+// The image writers' output, gathered in memory. Qt's JPEG writer writes
+// from inside libjpeg's callbacks, which no exception may cross: a write
+// that finds no memory (or passes `room` bytes, when that is not negative)
+// fails instead, and the writer leaves through the library's own error
+// path (our PNG writer stops at the failed write). Every later write fails
+// too.
 class EncodeSink : public QIODevice {
 public:
     EncodeSink(QByteArray& out, qint64 room);
