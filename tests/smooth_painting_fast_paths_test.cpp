@@ -11,26 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace {
 
-std::vector<uint32_t> PlainOrder(const std::vector<pq::SmoothStroke>& strokes)
-{
-    std::vector<uint32_t> order(strokes.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return strokes[a].score > strokes[b].score; });
-    return order;
-}
-
-std::vector<pq::SmoothStroke> RandomStrokes(size_t n, uint32_t seed, int range, int64_t offset)
+// Strokes numbered in y, scores offset + [0, range), with the least and
+// the largest score the range allows now and then.
+std::vector<pq::SmoothStroke> RandomStrokes(size_t n, uint32_t seed, int range, int offset)
 {
     platform::Random rng(seed);
     std::vector<pq::SmoothStroke> strokes(n);
-    for (pq::SmoothStroke& s : strokes)
-        s.score = offset + rng.random(range);
+    for (size_t i = 0; i < n; ++i) {
+        const int kind = rng.random(100);
+        strokes[i].y = int32_t(i);
+        strokes[i].score = offset + (kind == 0 ? 0 : kind == 1 ? range - 1 : rng.random(range));
+    }
     return strokes;
 }
 
@@ -98,17 +93,23 @@ TEST(SmoothSpecks, RowsPassedOverKeepTheScanOrderResult)
 
 TEST(SmoothStrokeOrder, WorstFirstWithTiesInIndexOrder)
 {
-    pq::SmoothScratch<uint64_t> keys;
     uint32_t seed = 1;
-    // Small and sliced (parallel) sizes, crowded ties and spread scores,
-    // and scores too large for the compact keys.
+    // Small and sliced (parallel) sizes, crowded ties and spread scores
+    // (one to three digits), scores from 0 up to the largest, and negative
+    // ones, which the digits cannot take.
     for (const size_t n : {size_t(0), size_t(1), size_t(7), size_t(5000), size_t(70001), size_t(300000)})
-        for (const int range : {2, 50, 1 << 30})
-            for (const int64_t offset : {int64_t(0), int64_t(1) << 33}) {
-                const std::vector<pq::SmoothStroke> strokes = RandomStrokes(n, seed++, range, offset);
-                std::vector<uint32_t> order{9, 9};
-                pq::SmoothStrokeOrder(strokes, order, keys);
-                ASSERT_EQ(order, PlainOrder(strokes)) << n << " strokes, range " << range << " offset " << offset;
+        for (const int range : {2, 50, 1 << 21, INT32_MAX})
+            for (const int offset : {-1, 0, 1}) {
+                std::vector<pq::SmoothStroke> strokes = RandomStrokes(n, seed++, range, offset);
+                std::vector<pq::SmoothStroke> expected = strokes;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const pq::SmoothStroke& a, const pq::SmoothStroke& b) { return a.score > b.score; });
+                std::vector<pq::SmoothStroke> spare(n);
+                const pq::SmoothStroke* got = pq::SortSmoothStrokes(strokes.data(), n, spare.data());
+                ASSERT_TRUE(got == strokes.data() || got == spare.data());
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_TRUE(got[i].y == expected[i].y && got[i].score == expected[i].score)
+                        << n << " strokes, range " << range << " offset " << offset << ", stroke " << i;
             }
 }
 
@@ -169,8 +170,9 @@ TEST(SmoothDraw, BlocksMatchThePlainSpansOnAndOffTheCanvas)
                 p = rng.next();
             std::vector<gfx::Pixel> plain = fast;
             for (int i = 0; i < 300; ++i) {
-                const pq::SmoothDrawn s{rng.random(width + 2 * size) - size - 1, rng.random(height + size) - size,
-                                        rng.next(), 0};
+                const pq::SmoothStroke s{.x = rng.random(width + 2 * size) - size - 1,
+                                         .y = rng.random(height + size) - size,
+                                         .colour = rng.next()};
                 const int top = rng.random(3) == 0 ? 0 : rng.random(height), bottom = top + 1 + rng.random(height - top);
                 pq::DrawSmoothStroke(s, ink, fast.data(), stride, width, top, bottom);
                 pq::DrawSmoothStrokePlain(s, ink, plain.data(), stride, width, top, bottom);

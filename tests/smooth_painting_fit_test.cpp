@@ -122,3 +122,24 @@ TEST(SmoothFit, AtlasBrushesMatchTheDirectSums)
             for (const pq::SmoothBrush& brush : pq::MakeSmoothBrushes(repo.templateMatchingBrushes, row, size))
                 CheckFits(img, brush, 5, rng);
 }
+
+TEST(SmoothFit, SumsInKeptSpaceMatchTheirOwn)
+{
+    // Space left over from other work, too small and then large enough,
+    // holds the same sums as the sums' own.
+    pq::SmoothScratch<int64_t> space;
+    std::fill_n(space.reserve(100), 100, int64_t(-1));
+    for (const QSize size : {QSize(40, 30), QSize(23, 11), QSize(61, 45)})
+        for (const int margin : {0, 25}) {
+            const gfx::Image img = Noise(size.width(), size.height(), uint32_t(size.width() + margin));
+            pq::SmoothRowSums own, kept;
+            own.build(img, margin);
+            kept.build(img, margin, space);
+            ASSERT_EQ(kept.stride(), own.stride());
+            for (int y = -margin; y < img.height() + margin; ++y)
+                for (int x = -margin; x <= img.width() + margin; ++x)
+                    ASSERT_EQ(*kept.at(x, y), *own.at(x, y)) << size.width() << "x" << size.height() << " at " << x
+                                                            << "," << y << " margin " << margin;
+            std::fill_n(space.data(), size_t(kept.stride()) * size_t(img.height() + 2 * margin), int64_t(-1));
+        }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <span>
 #include <vector>
 
 namespace {
@@ -34,7 +35,11 @@ std::vector<pq::SmoothStroke> PlainSelection(std::vector<pq::Match>& table, int 
             pq::Match& m = table[size_t(fy * w + fx)];
             if (m.a <= 4)
                 continue;
-            strokes.push_back({fx - half, fy - half, m.brush, 0xFF000000u | gfx::Pixel(m.r) << 16, m.score});
+            strokes.push_back({.x = fx - half,
+                               .brush = m.brush,
+                               .y = fy - half,
+                               .colour = 0xFF000000u | gfx::Pixel(m.r) << 16,
+                               .score = int32_t(m.score)});
             m.score = pq::kNoScore;
         }
     return strokes;
@@ -61,7 +66,7 @@ void ExpectSameSelection(int w, int h, int size, uint32_t seed, int range)
     std::vector<pq::Match> plainTable = RandomTable(w, h, seed, range);
     std::vector<pq::Match> table = plainTable;
     const std::vector<pq::SmoothStroke> expected = PlainSelection(plainTable, w, h, size);
-    std::vector<pq::SmoothStroke> got{{1, 2, 3, 4, 5}};
+    std::vector<pq::SmoothStroke> got(3);
     pq::SelectSmoothStrokes(table, w, h, size, got);
     ASSERT_EQ(got.size(), expected.size()) << w << "x" << h << " size " << size << " seed " << seed;
     for (size_t i = 0; i < got.size(); ++i) {
@@ -124,9 +129,8 @@ struct ScanCase {
         platform::HelpedOrAlone pace;
         pace.ran(true, helpedCheaper ? 1.0 : 9.0, 1);
         pace.ran(false, helpedCheaper ? 9.0 : 1.0, 1);
-        std::vector<pq::SmoothStroke> got;
         pq::SmoothScratch<int64_t> keys;
-        pq::SelectSmoothStrokes(table, w, h, size, got, keys, pace);
+        const std::span<const pq::SmoothStroke> got = pq::SelectSmoothStrokes(table, w, h, size, keys, pace);
         ASSERT_EQ(got.size(), expected.size()) << w << "x" << h << " size " << size;
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_TRUE(got[i].x == expected[i].x && got[i].y == expected[i].y && got[i].score == expected[i].score)
@@ -175,5 +179,43 @@ TEST(SmoothSelection, HelpersThatFailOrComeLateNeverHoldTheScanUp)
         EXPECT_EQ(threw, failing);
     }
     platform::SetPoolWorkerHookForTests({});
+    platform::ConfigureDefaultThreadPool();
+}
+
+TEST(SmoothSelection, StrokesMadeOverTheKeysAsNearlyEveryPixelIsTaken)
+{
+    // No holes and few ties: with a step of 1 nearly every pixel becomes a
+    // stroke, so the strokes made over the keys catch up with the keys
+    // still to be read; rows then go in small waves or one by one. Runs
+    // alone and on a pool.
+    for (const int workers : {0, 3}) {
+        platform::ConfigureThreadPool(workers, workers);
+        for (const int size : {8, 17}) {
+            const int w = 90, h = 70;
+            platform::Random rng(uint32_t(size + workers));
+            std::vector<pq::Match> plainTable(size_t(w) * size_t(h));
+            for (pq::Match& m : plainTable) {
+                m.score = rng.random(1 << 20);
+                m.a = 255;
+                m.brush = rng.random(7);
+                m.r = uint8_t(rng.random(256));
+            }
+            std::vector<pq::Match> table = plainTable;
+            const std::vector<pq::SmoothStroke> expected = PlainSelection(plainTable, w, h, size);
+            ASSERT_GT(expected.size(), table.size() * 9 / 10);
+            pq::SmoothScratch<int64_t> keys;
+            platform::HelpedOrAlone pace;
+            const std::span<const pq::SmoothStroke> got = pq::SelectSmoothStrokes(table, w, h, size, keys, pace);
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << workers << " workers, size " << size << ", stroke " << i);
+                ASSERT_EQ(got[i].x, expected[i].x);
+                ASSERT_EQ(got[i].y, expected[i].y);
+                ASSERT_EQ(got[i].brush, expected[i].brush);
+                ASSERT_EQ(got[i].colour & 0xFFFF0000u, expected[i].colour);
+                ASSERT_EQ(got[i].score, expected[i].score);
+            }
+        }
+    }
     platform::ConfigureDefaultThreadPool();
 }

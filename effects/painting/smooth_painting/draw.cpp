@@ -25,7 +25,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Widen(const gfx::P
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-__attribute__((target("avx2"))) void DrawAvx2(const SmoothDrawn& s, const SmoothStrokeInk& ink, gfx::Pixel* base,
+__attribute__((target("avx2"))) void DrawAvx2(const SmoothStroke& s, const SmoothStrokeInk& ink, gfx::Pixel* base,
                                               ptrdiff_t stride, int v0, int v1)
 {
     const gfx::Pixel c = s.colour;
@@ -121,7 +121,7 @@ SmoothStrokeInk MakeSmoothStrokeInk(const SmoothBrush& brush)
     return ink;
 }
 
-__attribute__((target_clones("avx2", "default"))) void DrawSmoothStrokePlain(const SmoothDrawn& s,
+__attribute__((target_clones("avx2", "default"))) void DrawSmoothStrokePlain(const SmoothStroke& s,
                                                                               const SmoothStrokeInk& ink,
                                                                               gfx::Pixel* base, ptrdiff_t stride,
                                                                               int width, int top, int bottom)
@@ -139,7 +139,7 @@ __attribute__((target_clones("avx2", "default"))) void DrawSmoothStrokePlain(con
     }
 }
 
-void DrawSmoothStroke(const SmoothDrawn& s, const SmoothStrokeInk& ink, gfx::Pixel* base, ptrdiff_t stride, int width,
+void DrawSmoothStroke(const SmoothStroke& s, const SmoothStrokeInk& ink, gfx::Pixel* base, ptrdiff_t stride, int width,
                       int top, int bottom)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");

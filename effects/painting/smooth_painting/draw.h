@@ -5,19 +5,13 @@
 // the brush has ink on.
 
 #include "effects/painting/smooth_painting/match.h"
+#include "effects/painting/smooth_painting/stroke.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace pq {
-
-// A stroke as it is drawn, kept in drawing order.
-struct SmoothDrawn {
-    int x = 0, y = 0; // top-left corner of the brush
-    gfx::Pixel colour = 0;
-    int brush = 0;
-};
 
 // A brush's inked columns row by row, and the same rows in blocks of eight
 // and four pixels from the first inked column on, with the alpha k and
@@ -46,9 +40,9 @@ size_t FindTopsWithin(const int32_t* tops, size_t count, int lo, int hi, uint32_
 // Draws the stroke on rows top..bottom - 1 of the canvas at `base` (width
 // pixels a row, `stride` apart), clipped to its columns. Eight pixels at a
 // time on AVX2 where the blocks lie on the canvas, else DrawSmoothStrokePlain.
-void DrawSmoothStroke(const SmoothDrawn& s, const SmoothStrokeInk& ink, gfx::Pixel* base, ptrdiff_t stride, int width,
+void DrawSmoothStroke(const SmoothStroke& s, const SmoothStrokeInk& ink, gfx::Pixel* base, ptrdiff_t stride, int width,
                       int top, int bottom);
-void DrawSmoothStrokePlain(const SmoothDrawn& s, const SmoothStrokeInk& ink, gfx::Pixel* base, ptrdiff_t stride,
+void DrawSmoothStrokePlain(const SmoothStroke& s, const SmoothStrokeInk& ink, gfx::Pixel* base, ptrdiff_t stride,
                            int width, int top, int bottom);
 
 } // namespace pq

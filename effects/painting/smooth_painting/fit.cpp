@@ -9,11 +9,18 @@ namespace pq {
 
 void SmoothRowSums::build(const gfx::Image& work, int margin)
 {
+    build(work, margin, own_);
+}
+
+void SmoothRowSums::build(const gfx::Image& work, int margin, SmoothScratch<int64_t>& space)
+{
     const int w = work.width(), h = work.height();
     margin_ = std::max(0, margin);
     stride_ = ptrdiff_t(w) + 2 * margin_ + 1;
     const int rows = std::max(0, h) + 2 * margin_;
-    uint64_t* sums = sums_.reserve(size_t(stride_) * size_t(rows));
+    // Unsigned views of signed values are allowed to alias them.
+    uint64_t* sums = reinterpret_cast<uint64_t*>(space.reserve(size_t(stride_) * size_t(rows)));
+    sums_ = sums;
     platform::ParallelForRange(0, rows, 8, [&](int from, int to) {
         for (int r = from; r < to; ++r) {
             uint64_t* out = sums + ptrdiff_t(r) * stride_;

@@ -21,14 +21,18 @@ namespace pq {
 class SmoothRowSums {
 public:
     void build(const gfx::Image& work, int margin = 0);
+    // The same in space the caller keeps, which holds them until it is
+    // next used.
+    void build(const gfx::Image& work, int margin, SmoothScratch<int64_t>& space);
     // The entry of picture column x (-margin..width + margin) on picture
     // row y (-margin..height + margin - 1).
-    const uint64_t* at(int x, int y) const { return sums_.data() + ptrdiff_t(y + margin_) * stride_ + x + margin_; }
+    const uint64_t* at(int x, int y) const { return sums_ + ptrdiff_t(y + margin_) * stride_ + x + margin_; }
     ptrdiff_t stride() const { return stride_; }
     int margin() const { return margin_; }
 
 private:
-    SmoothScratch<uint64_t> sums_;
+    SmoothScratch<int64_t> own_;
+    const uint64_t* sums_ = nullptr;
     ptrdiff_t stride_ = 0;
     int margin_ = 0;
 };

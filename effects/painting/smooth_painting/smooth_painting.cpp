@@ -5,9 +5,10 @@
 // picks where strokes go and in which order (select, its serial scan run by
 // rows of windows in a wavefront by window_scan); the stroke blend
 // (blend.h), laid eight pixels at a time (draw). scratch.h is the space a
-// run keeps from pass to pass; once the strokes are selected, the pixel
-// table and the select keys are spent and hold the stroke order and the
-// strokes as they are drawn. The wide
+// run keeps from pass to pass: a pixel table and select keys, 32 bytes a
+// pixel, hold all a pass needs at a time. The row sums go in the select
+// keys until the keys are made; the strokes (stroke.h) are made over the
+// spent keys and sorted between them and the spent table. The wide
 // paths sit in files of their own so each is tested against the plain
 // loop it replaces.
 
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace pq {
@@ -52,7 +54,6 @@ public:
             CheckCancellation();
             blankCanvas(work);
             display(true);
-            sums_.build(work, s_.brushSize + kSmoothLanes);
             std::vector<SmoothBrush> brushes;
             for (int pass = 1; pass <= 4; ++pass) {
                 CheckCancellation();
@@ -139,54 +140,50 @@ private:
         progress(percent());
         CheckCancellation();
         const size_t cells = size_t(work.width()) * size_t(work.height());
-        // Two more tables, select keys and stroke lists (at most one
-        // stroke a pixel) held for the passes to come.
-        const bool kept = 2 * cells * (sizeof(Match) + sizeof(int64_t) + sizeof(SmoothStroke)) <= kKeptTableBytes;
+        // Three tables and three select keys (a pixel's and a window's; the
+        // strokes go there after), two of each held for the passes to come.
+        const bool kept = 3 * cells * (sizeof(Match) + 2 * sizeof(int64_t)) <= kKeptTableBytes;
         const size_t slot = kept ? size_t(std::max(0, pass - 2)) : 0;
         Match* table = tables_[slot].reserve(cells);
+        // The row sums go where the first slot's select keys go later.
         if (pass == 2 && kept) {
+            sums_.build(work, s_.brushSize + kSmoothLanes, selectKeys_[0]);
             const uint32_t seeds[] = {seed(2), seed(3), seed(4)};
             Match* const tables[] = {table, tables_[1].reserve(cells), tables_[2].reserve(cells)};
             MatchPixels(work, sums_, contrast_, brushes, seeds, tables);
         } else if (pass <= 2 || !kept) {
+            sums_.build(work, s_.brushSize + kSmoothLanes, selectKeys_[0]);
             MatchPixels(work, sums_, contrast_, brushes, seed(pass), table);
         }
         done_ += 40;
         progress(percent());
         CheckCancellation();
         const auto select = [&](size_t i) {
-            SelectSmoothStrokes({tables_[i].data(), cells}, work.width(), work.height(), s_.brushSize, strokes_[i],
-                                selectKeys_[i], scanPace_[i]);
+            strokes_[i] = SelectSmoothStrokes({tables_[i].data(), cells}, work.width(), work.height(), s_.brushSize,
+                                              selectKeys_[i], scanPace_[i]);
         };
         if (pass == 2 && kept) {
             platform::ParallelFor(0, 3, [&](int i) { select(size_t(i)); });
         } else if (pass <= 2 || !kept) {
             select(slot);
         }
-        const std::vector<SmoothStroke>& strokes = strokes_[slot];
         done_ += 20;
         progress(percent());
-        // The pixel table and the select keys are spent, and each pixel
-        // gives one stroke at most: the order's keys go where the table
-        // was, and then the strokes as they are drawn; the order and the
-        // strokes' tops where the select keys were.
-        static_assert(2 * sizeof(uint64_t) <= sizeof(Match) && alignof(uint64_t) <= alignof(Match));
-        static_assert(sizeof(SmoothDrawn) <= sizeof(Match) && alignof(SmoothDrawn) <= alignof(Match));
-        static_assert(2 * sizeof(uint32_t) <= sizeof(int64_t) && alignof(uint32_t) <= alignof(int64_t));
-        const size_t n = strokes.size();
-        const bool roomy = n <= cells;
-        void* const tableSpace = roomy ? static_cast<void*>(table) : static_cast<void*>(drawn_.reserve(n));
-        uint32_t* const orderSpace = reinterpret_cast<uint32_t*>(selectKeys_[slot].reserve(n));
+        // The pixel table is spent and each pixel gives one stroke at most:
+        // the strokes are sorted between the select keys and the table, and
+        // their tops go in the one they leave.
+        static_assert(sizeof(SmoothStroke) <= sizeof(Match) && alignof(SmoothStroke) <= alignof(Match));
+        const size_t n = strokes_[slot].size();
+        SmoothStroke* const spare = std::launder(reinterpret_cast<SmoothStroke*>(table));
         // Worst first; equal scores keep their grid order.
-        SmoothStrokeOrder(strokes, orderSpace, static_cast<uint64_t*>(tableSpace));
+        const SmoothStroke* const sorted = SortSmoothStrokes(strokes_[slot].data(), n, spare);
+        void* const topsSpace = sorted == spare ? static_cast<void*>(strokes_[slot].data()) : static_cast<void*>(table);
         done_ += 8;
         progress(percent());
-        // The best 95 % are drawn: strokes order[skip, size).
+        // The best 95 % are drawn: sorted[skip, n).
         const size_t skip = n - size_t(SmoothStrokesKept(int(n)));
         const size_t count = n - skip;
-        const uint32_t* order = orderSpace + skip;
-        void* const drawnSpace = tableSpace;
-        void* const topsSpace = orderSpace + n;
+        const SmoothStroke* const drawn = sorted + skip;
         // Bands of rows are drawn in parallel, each going through the strokes
         // in order and drawing those that reach it, so every pixel sees the
         // same sequence; a band picks its strokes by their tops, kept apart
@@ -198,8 +195,7 @@ private:
         const int threads = platform::ThreadPoolWorkerCount() + 1;
         const int bandRows = std::max(kMinBandRows, (dest_.height() + 2 * threads - 1) / (2 * threads));
         const int bandCount = (dest_.height() + bandRows - 1) / bandRows;
-        layOut(strokes.data(), order, drawnSpace, topsSpace, count);
-        const SmoothDrawn* const drawn = std::launder(static_cast<SmoothDrawn*>(drawnSpace));
+        layOut(drawn, topsSpace, count);
         const int32_t* const tops = std::launder(static_cast<int32_t*>(topsSpace));
         const ptrdiff_t stride = ptrdiff_t(dest_.stride() / qsizetype(sizeof(gfx::Pixel)));
         const int width = dest_.width(), height = dest_.height();
@@ -216,7 +212,7 @@ private:
                     const size_t n = FindTopsWithin(tops + block, std::min(to - block, kPickBlock),
                                                     top - s_.brushSize, bottom, picked.data());
                     for (size_t k = 0; k < n; ++k) {
-                        const SmoothDrawn& stroke = drawn[block + picked[k]];
+                        const SmoothStroke& stroke = drawn[block + picked[k]];
                         DrawSmoothStroke(stroke, ink_[size_t(stroke.brush)], canvas, stride, width, top, bottom);
                     }
                 }
@@ -231,19 +227,15 @@ private:
         display(true);
     }
 
-    // The strokes in drawing order, made in `drawn` (room for count) from
-    // strokes[order[i]] and their top rows in `tops`, by slices in
+    // The strokes' top rows in `tops` (room for count), by slices in
     // parallel.
-    static void layOut(const SmoothStroke* strokes, const uint32_t* order, void* drawn, void* tops, size_t count)
+    static void layOut(const SmoothStroke* strokes, void* tops, size_t count)
     {
         constexpr int kSlices = 64;
         platform::ParallelFor(0, kSlices, [&](int p) {
             const size_t end = count * size_t(p + 1) / kSlices;
-            for (size_t i = count * size_t(p) / kSlices; i < end; ++i) {
-                const SmoothStroke& stroke = strokes[order[i]];
-                ::new (static_cast<SmoothDrawn*>(drawn) + i) SmoothDrawn{stroke.x, stroke.y, stroke.colour, stroke.brush};
-                ::new (static_cast<int32_t*>(tops) + i) int32_t(stroke.y);
-            }
+            for (size_t i = count * size_t(p) / kSlices; i < end; ++i)
+                ::new (static_cast<int32_t*>(tops) + i) int32_t(strokes[i].y);
         });
     }
 
@@ -260,10 +252,9 @@ private:
     std::vector<uint8_t> contrast_;
     SmoothScratch<Match> tables_[3]; // pass 1 and 2, 3, 4
     static constexpr size_t kKeptTableBytes = size_t(64) << 20;
-    std::vector<SmoothStroke> strokes_[3]; // as the tables
-    SmoothScratch<int64_t> selectKeys_[3];
+    SmoothScratch<int64_t> selectKeys_[3]; // and the row sums, in the first
+    std::span<SmoothStroke> strokes_[3];   // in the select keys
     platform::HelpedOrAlone scanPace_[3]; // how each slot's window scans ran
-    SmoothScratch<SmoothDrawn> drawn_; // the order's keys and the drawn strokes, when the table has no room
     std::vector<SmoothStrokeInk> ink_; // the brushes'
     SnapshotBuffers shots_;
     double done_ = 0.0;
