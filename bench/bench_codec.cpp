@@ -76,44 +76,34 @@ void BM_JpegDecode12MP(benchmark::State& state)
 }
 BENCHMARK(BM_JpegDecode12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_JpegEncode12MP(benchmark::State& state)
+// Encodes `image` once an iteration; the counter is the encoded size.
+void TimeEncoding(benchmark::State& state, const gfx::Image& image, gfx::ImageFormat format, int quality)
 {
-    const gfx::Image& image = Photo12Mp();
-    const int quality = int(state.range(0));
     qsizetype size = 0;
     for (auto _ : state) {
-        const QByteArray bytes = gfx::Encode(image, gfx::ImageFormat::Jpeg, quality);
+        const QByteArray bytes = gfx::Encode(image, format, quality);
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.constData());
     }
     state.counters["bytes"] = double(size);
 }
+
+void BM_JpegEncode12MP(benchmark::State& state)
+{
+    TimeEncoding(state, Photo12Mp(), gfx::ImageFormat::Jpeg, int(state.range(0)));
+}
 BENCHMARK(BM_JpegEncode12MP)->Arg(80)->Arg(92)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncode12MP(benchmark::State& state)
 {
-    const gfx::Image& image = Photo12Mp();
-    qsizetype size = 0;
-    for (auto _ : state) {
-        const QByteArray bytes = gfx::Encode(image, gfx::ImageFormat::Png, 80);
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.counters["bytes"] = double(size);
+    TimeEncoding(state, Photo12Mp(), gfx::ImageFormat::Png, 80);
 }
 BENCHMARK(BM_PngEncode12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arg 1: with transparency (RGBA).
 void BM_PngEncode13MP(benchmark::State& state)
 {
-    const gfx::Image& image = Photo13Mp(state.range(0) != 0);
-    qsizetype size = 0;
-    for (auto _ : state) {
-        const QByteArray bytes = gfx::Encode(image, gfx::ImageFormat::Png, 80);
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.counters["bytes"] = double(size);
+    TimeEncoding(state, Photo13Mp(state.range(0) != 0), gfx::ImageFormat::Png, 80);
 }
 BENCHMARK(BM_PngEncode13MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
