@@ -100,6 +100,27 @@ TEST(ScaleWidgetTree, DesignStyleSheetFollowsTheScale)
     EXPECT_EQ(w.styleSheet(), QStringLiteral("QWidget { border-radius: 10px; }"));
 }
 
+// A parent's sheet sets the least height of a slider; a label has one set
+// by code. Both follow the scale, each counted once.
+TEST(ScaleWidgetTree, ALimitTheStyleSheetSetsIsScaledOnlyWithTheSheet)
+{
+    QWidget top;
+    pq::SetDesignStyleSheet(&top, QStringLiteral("QSlider { min-height: 20px; }"));
+    auto* slider = new QSlider(Qt::Horizontal, &top);
+    auto* byCode = new QLabel(&top);
+    byCode->setMinimumHeight(20);
+    top.ensurePolished();
+    slider->ensurePolished();
+    ASSERT_EQ(slider->minimumHeight(), 20);
+    for (const double scale : {1.5, 0.5, 1.25, 1.0}) {
+        SCOPED_TRACE(scale);
+        pq::ScaleWidgetTree(&top, scale);
+        slider->ensurePolished();
+        EXPECT_EQ(slider->minimumHeight(), std::max(1, int(std::nearbyint(20 * scale))));
+        EXPECT_EQ(byCode->minimumHeight(), int(std::nearbyint(20 * scale)));
+    }
+}
+
 TEST(ScaleWidgetTree, ADesignFontSizeKeepsItsUnits)
 {
     QWidget w;

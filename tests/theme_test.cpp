@@ -2,6 +2,7 @@
 // main window switching dark -> light -> dark.
 #include "ui/dictionary.h"
 #include "app/main_window.h"
+#include "app/interface_zoom.h"
 #include "app/panel_host.h"
 #include "app/title_bar.h"
 #include "app/tool_bar.h"
@@ -13,6 +14,7 @@
 #include "ui/theme_walk.h"
 #include "ui/widgets/icon_button.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -327,6 +329,38 @@ TEST_F(ThemeTest, OverlayPanelsFollowTheLanguageAndTheTheme)
     EXPECT_EQ(panel->styleSheet(), QStringLiteral("#Panel { background: #1F2937; }"));
     w.panels().closeOverlay();
     EXPECT_TRUE(w.panels().overlay()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+// The right panel's parameter rows, top of one slider to the next.
+int ParameterRowPitch(const pq::MainWindow& w)
+{
+    const auto* first = w.findChild<QWidget*>(QStringLiteral("slider1"));
+    const auto* second = w.findChild<QWidget*>(QStringLiteral("slider2"));
+    return second->mapTo(&w, QPoint()).y() - first->mapTo(&w, QPoint()).y();
+}
+
+TEST_F(ThemeTest, TheParameterRowsKeepTheirSizeAcrossASwitchAndAZoomRoundTrip)
+{
+    pq::MainWindow w;
+    w.resize(1500, 950);
+    w.show();
+    w.zoom().apply(1.0f, false);
+    QApplication::processEvents();
+    const int atOne = ParameterRowPitch(w);
+    w.zoom().apply(1.5f, false);
+    QApplication::processEvents();
+    const int dark = ParameterRowPitch(w);
+    // The slider's least height comes from the style sheet: scaled once.
+    EXPECT_NEAR(dark, atOne * 1.5, 2);
+    w.toggleTheme();
+    QApplication::processEvents();
+    EXPECT_EQ(ParameterRowPitch(w), dark) << "light";
+    w.toggleTheme();
+    QApplication::processEvents();
+    EXPECT_EQ(ParameterRowPitch(w), dark) << "dark again";
+    w.zoom().apply(1.0f, false);
+    QApplication::processEvents();
+    EXPECT_EQ(ParameterRowPitch(w), atOne);
 }
 
 } // namespace

@@ -64,6 +64,16 @@ int ScaleLength(QObject* o, const char* name, int current, double from, double t
     return value;
 }
 
+// A size limit; one a style sheet sets (min-height: ...) is left to the
+// sheet, which is scaled itself: scaling it here too would count the scale
+// twice until the sheet is polished again.
+int ScaleLimit(QWidget* w, const char* name, int current, double from, double to)
+{
+    if (w->property((QByteArray("_q_stylesheet_") + name).constData()).toBool())
+        return current;
+    return ScaleLength(w, name, current, from, to);
+}
+
 void ScaleLayout(QLayout* layout, double from, double to)
 {
     if (!layout)
@@ -132,10 +142,10 @@ void ScaleOne(QWidget* w, bool root, double to)
     if (!w->isWindow()) {
         const QSize minimum = w->minimumSize();
         const QSize maximum = w->maximumSize();
-        w->setMinimumSize(ScaleLength(w, "minw", minimum.width(), from, to),
-                          ScaleLength(w, "minh", minimum.height(), from, to));
-        w->setMaximumSize(ScaleLength(w, "maxw", maximum.width(), from, to),
-                          ScaleLength(w, "maxh", maximum.height(), from, to));
+        w->setMinimumSize(ScaleLimit(w, "minw", minimum.width(), from, to),
+                          ScaleLimit(w, "minh", minimum.height(), from, to));
+        w->setMaximumSize(ScaleLimit(w, "maxw", maximum.width(), from, to),
+                          ScaleLimit(w, "maxh", maximum.height(), from, to));
     }
     ScaleLayout(w->layout(), from, to);
 
