@@ -64,9 +64,10 @@ int ScaleLength(QObject* o, const char* name, int current, double from, double t
     return value;
 }
 
-// A size limit; one a style sheet sets (min-height: ...) is left to the
-// sheet, which is scaled itself: scaling it here too would count the scale
-// twice until the sheet is polished again.
+// A size limit; one a style sheet sets (min-height: ...; Qt marks it with
+// "_q_stylesheet_minh" and the like) is left to the sheet, which is scaled
+// itself: scaling it here too would count the scale twice until the sheet
+// is polished again.
 int ScaleLimit(QWidget* w, const char* name, int current, double from, double to)
 {
     if (w->property((QByteArray("_q_stylesheet_") + name).constData()).toBool())
