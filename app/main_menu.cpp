@@ -159,6 +159,11 @@ void MainMenu::showEntry(QLabel* label)
         scroller_->ensureWidgetVisible(label, 0, Units(kEntryMargin));
 }
 
+int MainMenu::shownHeight() const
+{
+    return scroller_->viewport()->height();
+}
+
 QString MainMenu::entryCommand(const QLabel* label) const
 {
     return entries_.key(const_cast<QLabel*>(label));

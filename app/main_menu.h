@@ -28,6 +28,8 @@ public:
     bool scrolls() const;
     // Scrolls an entry (a highlighted one) into view.
     void showEntry(QLabel* label);
+    // The height of the part of its entries that shows.
+    int shownHeight() const;
     // A caption that changes (the interface size).
     void setCaption(const QString& command, const QString& text);
     QLabel* entry(const QString& command) const { return entries_.value(command); }

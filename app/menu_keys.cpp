@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pq {
 
@@ -74,6 +75,24 @@ void MenuKeys::selectItem(int index)
     selIndex_ = index;
     highlight(items_, index);
     menu_.showEntry(items_[index]);
+}
+
+int MenuKeys::pageFrom(int index, int direction) const
+{
+    // From no highlight, Page Down starts at the top and Page Up at the end.
+    const int last = int(items_.size()) - 1;
+    if (index < 0 || index > last)
+        index = direction > 0 ? 0 : last;
+    const auto top = [this](int i) { return items_[i] ? items_[i]->y() : 0; };
+    const int page = menu_.shownHeight() - (items_[index] ? items_[index]->height() : 0);
+    int target = index;
+    while (target + direction >= 0 && target + direction <= last
+           && std::abs(top(target + direction) - top(index)) <= page)
+        target += direction;
+    // At least one entry on, unless at the end already.
+    if (target == index)
+        target = std::clamp(index + direction, 0, last);
+    return target;
 }
 
 void MenuKeys::selectLanguage(int index)
@@ -194,6 +213,12 @@ bool MenuKeys::handleKey(int key)
         selectItem(selIndex_ - 1);
     } else if (key == Qt::Key_Down) {
         selectItem(selIndex_ + 1);
+    } else if (key == Qt::Key_Home) {
+        selectItem(0);
+    } else if (key == Qt::Key_End) {
+        selectItem(int(items_.size()) - 1);
+    } else if ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && !items_.isEmpty()) {
+        selectItem(pageFrom(selIndex_, key == Qt::Key_PageDown ? 1 : -1));
     } else {
         return false;
     }

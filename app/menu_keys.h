@@ -14,7 +14,9 @@ namespace pq {
 class MainMenu;
 
 // Keyboard navigation of the main menu and its language popup: Up and
-// Down move the highlight (wrapping), Enter runs the entry after the menu
+// Down move the highlight (wrapping), Home and End to the first and last
+// entry, Page Up and Page Down by what the menu shows (stopping at the
+// ends), Enter runs the entry after the menu
 // has closed, Right opens the language popup from "Language", Esc and
 // Left step back. Every key is consumed while the menu is open, except
 // those that find nothing to do here and go on to the shortcuts.
@@ -55,6 +57,8 @@ private:
     void buildItems();
     void buildLanguageItems();
     void selectItem(int index);
+    // The entry a page up (-1) or down (+1) from the highlighted one.
+    int pageFrom(int index, int direction) const;
     void selectLanguage(int index);
     void highlight(const QList<QPointer<QLabel>>& items, int index);
 

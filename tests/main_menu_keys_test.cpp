@@ -303,6 +303,58 @@ TEST_F(ShortMenuTest, TheKeysScrollTheHighlightedEntryIntoView)
     EXPECT_TRUE(window->zoom().windowOpen());
 }
 
+TEST_F(ShortMenuTest, HomeAndEndGoToTheEndsAndScrollThemIntoView)
+{
+    open();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(press(Qt::Key_End));
+    EXPECT_EQ(selected(), QStringLiteral("interfaceSize"));
+    EXPECT_TRUE(shownWhole(QStringLiteral("interfaceSize")));
+    EXPECT_FALSE(shownWhole(QStringLiteral("open")));
+    EXPECT_TRUE(press(Qt::Key_End)) << "at the end already";
+    EXPECT_EQ(selected(), QStringLiteral("interfaceSize"));
+    EXPECT_TRUE(press(Qt::Key_Home));
+    EXPECT_EQ(selected(), QStringLiteral("open"));
+    EXPECT_TRUE(shownWhole(QStringLiteral("open")));
+    EXPECT_FALSE(shownWhole(QStringLiteral("interfaceSize")));
+    // From no highlight too, and as the window receives the keys.
+    keys().closeMenu();
+    open();
+    type(Qt::Key_End);
+    EXPECT_EQ(selected(), QStringLiteral("interfaceSize"));
+    EXPECT_TRUE(menu().isVisible());
+}
+
+TEST_F(ShortMenuTest, PageKeysStepByWhatShowsAndStopAtTheEnds)
+{
+    open();
+    press(Qt::Key_Home);
+    // Each step lands on an entry that shows whole, a page on from the
+    // last, with the one it left still on that page.
+    QList<int> stops{keys().selectedIndex()};
+    while (stops.size() < 20) {
+        const QLabel* from = keys().selectedEntry();
+        EXPECT_TRUE(press(Qt::Key_PageDown));
+        const QLabel* to = keys().selectedEntry();
+        if (keys().selectedIndex() == stops.last())
+            break;
+        EXPECT_TRUE(shownWhole(menu().entryCommand(to)));
+        EXPECT_TRUE(shownWhole(menu().entryCommand(from))) << menu().entryCommand(from).toStdString();
+        stops << keys().selectedIndex();
+    }
+    ASSERT_GE(stops.size(), 3) << "the short menu takes more than one page";
+    EXPECT_GE(stops.at(1) - stops.at(0), 3);
+    EXPECT_EQ(selected(), QStringLiteral("interfaceSize")) << "Page Down ends on the last, no wrap";
+    // Page Up retraces to the first and stays there.
+    for (int i = 0; i < 20 && keys().selectedIndex() > 0; ++i)
+        press(Qt::Key_PageUp);
+    EXPECT_EQ(selected(), QStringLiteral("open"));
+    EXPECT_TRUE(shownWhole(QStringLiteral("open")));
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(selected(), QStringLiteral("open"));
+}
+
 TEST_F(ShortMenuTest, TheWheelBringsTheLastEntryToTheMouse)
 {
     open();
@@ -326,6 +378,11 @@ TEST_F(ShortMenuTest, InARoomyWindowNothingScrolls)
     open();
     EXPECT_FALSE(menu().scrolls());
     EXPECT_TRUE(shownWhole(QStringLiteral("interfaceSize")));
+    // A page is the whole menu.
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(selected(), QStringLiteral("interfaceSize"));
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(selected(), QStringLiteral("open"));
 }
 
 } // namespace
