@@ -76,7 +76,7 @@ TEST_F(WindowScripts, RunGivesOneHistoryEntryThatUndoes)
     const int entries = doc().history->count();
     const gfx::Image before = doc().resultImage;
     ASSERT_TRUE(runToEnd(editor, QStringLiteral("RESET\nRESIZE 50% 50%\n")));
-    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Script completed successfully"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Script completed successfully"));
     EXPECT_EQ(doc().resultImage.width(), 32);
     EXPECT_EQ(doc().history->count(), entries + 1);
     EXPECT_FALSE(doc().scriptRunning.load());
@@ -93,7 +93,7 @@ TEST_F(WindowScripts, BusyWorkRefusesARunWithOneFinish)
     editor->memo()->setPlainText(QStringLiteral("RESET"));
     editor->run();
     EXPECT_FALSE(editor->isRunning());
-    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Please wait for \"Cartoon\" to finish processing."));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Please wait for \"Cartoon\" to finish processing."));
     EXPECT_FALSE(doc().scriptRunning.load());
     doc().runningEffect = -1;
 }
@@ -151,7 +151,7 @@ TEST_F(WindowScripts, CancelKeepsThePhotoAndSaysSo)
     editor->run();
     editor->cancel();
     ASSERT_TRUE(ProcessUntil([&] { return !editor->isRunning(); }));
-    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Cancelled by user"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Cancelled by user"));
     EXPECT_TRUE(doc().resultImage.sameAs(before));
     EXPECT_EQ(doc().history->count(), entries);
 }

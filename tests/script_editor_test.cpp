@@ -3,11 +3,13 @@
 // import and Save as, and the reference panel's index and scrolling.
 #include "app/script_editor/script_editor.h"
 #include "app/script_editor/script_reference_panel.h"
+#include "app/work_area.h"
 #include "scripting/script_text.h"
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/widgets/neon_cube.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -437,6 +439,51 @@ TEST_F(Editor, TheMiniPanelFollowsTheInterfaceSize)
     ASSERT_TRUE(editor->miniMode());
     EXPECT_EQ(editor->size(), QSize(516, 204));
     editor->finishRun(QString());
+    SetInterfaceScale(1.0);
+}
+
+// A status longer than its row ends in an ellipsis and says all in its
+// tip: the editor comes back from a run at its width. In a window wide
+// enough it shows whole, as a short one does.
+TEST_F(Editor, ALongStatusEndsShortInItsRowAndTheEditorKeepsItsWidth)
+{
+    SetInterfaceScale(1.5);
+    ScaleWidgetTree(editor.get(), 1.5);
+    editor->finishRun(QString()); // the example's run as it opens
+    // Shown as the window shows it.
+    editor->show();
+    FitIntoWorkArea(*editor);
+    QApplication::processEvents();
+    const QSize before = editor->size();
+    const QString longStatus =
+        QStringLiteral("Cannot read \"") + QString(40, u'x') + QStringLiteral(".png\": the file is damaged");
+    setScript(QStringLiteral("RESET"));
+    editor->run();
+    ASSERT_TRUE(editor->miniMode());
+    editor->finishRun(longStatus);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->width(), before.width());
+    const QLabel* status = editor->statusLabel();
+    EXPECT_TRUE(fitcheck::FitOf(status).fits) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+    EXPECT_EQ(editor->statusText(), longStatus);
+    EXPECT_EQ(status->toolTip(), longStatus);
+
+    editor->resize(before.width() + status->fontMetrics().horizontalAdvance(longStatus), before.height());
+    QApplication::processEvents();
+    EXPECT_EQ(status->text(), longStatus) << "room for all of it";
+    EXPECT_TRUE(status->toolTip().isEmpty());
+    EXPECT_TRUE(fitcheck::FitOf(status).fits);
+    editor->resize(before);
+    editor->run();
+    editor->finishRun(QString());
+    QApplication::processEvents();
+    EXPECT_EQ(editor->width(), before.width());
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Script completed successfully"));
+    EXPECT_TRUE(fitcheck::FitOf(status).fits);
+
+    editor->hide();
+    ScaleWidgetTree(editor.get(), 1.0);
     SetInterfaceScale(1.0);
 }
 

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace pq {
 namespace {
 
@@ -214,6 +216,10 @@ QWidget* ScriptEditor::buildBottomBar()
     status_ = new QLabel(statusBox);
     status_->setObjectName(QStringLiteral("LblStatus"));
     status_->setAlignment(Qt::AlignCenter);
+    // The row gives it its width: a long status ends in an ellipsis
+    // (showStatusText) rather than widening the editor.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->installEventFilter(this);
     progress_ = new QProgressBar(statusBox);
     progress_->setObjectName(QStringLiteral("ScriptProgress"));
     progress_->setRange(0, 100);
@@ -298,9 +304,20 @@ QPushButton* ScriptEditor::button(const QString& name) const
 void ScriptEditor::setStatus(const QString& text, StatusTone tone)
 {
     statusTone_ = tone;
-    status_->setText(text);
+    statusText_ = text;
+    showStatusText();
     colorStatus();
     miniStatus_->setText(text);
+}
+
+void ScriptEditor::showStatusText()
+{
+    // Hidden, it has no width of its own yet: it is cut to one as it shows.
+    const QString shown = status_->isVisible()
+                              ? status_->fontMetrics().elidedText(statusText_, Qt::ElideRight, status_->width())
+                              : statusText_;
+    status_->setText(shown);
+    status_->setToolTip(shown == statusText_ ? QString() : statusText_);
 }
 
 void ScriptEditor::colorStatus()
@@ -312,16 +329,19 @@ void ScriptEditor::colorStatus()
 void ScriptEditor::setIdleControls()
 {
     button(QStringLiteral("BtnRun"))->setEnabled(!running_);
-    button(QStringLiteral("BtnRun"))->setVisible(!running_);
-    button(QStringLiteral("btnCancel"))->setVisible(running_);
     button(QStringLiteral("BtnOpen"))->setEnabled(!running_ && !importing_);
     button(QStringLiteral("BtnSave"))->setEnabled(!running_);
     button(QStringLiteral("BtnClose"))->setEnabled(!running_);
-    button(QStringLiteral("BtnClose"))->setVisible(!running_);
-    button(QStringLiteral("BtnMinimize"))->setVisible(running_);
     memo_->setReadOnly(running_);
-    progress_->setVisible(running_);
-    status_->setVisible(!running_);
+    // The controls that go are hidden before those that come are shown: a
+    // row holding both for a moment widens the window, which stays wide.
+    const std::array<QWidget*, 3> idle{button(QStringLiteral("BtnRun")), button(QStringLiteral("BtnClose")), status_};
+    const std::array<QWidget*, 3> running{button(QStringLiteral("btnCancel")), button(QStringLiteral("BtnMinimize")),
+                                          progress_};
+    for (QWidget* w : running_ ? idle : running)
+        w->hide();
+    for (QWidget* w : running_ ? running : idle)
+        w->show();
 }
 
 void ScriptEditor::run()
@@ -376,9 +396,10 @@ void ScriptEditor::updateProgress(int step, int total, const QString& stepName)
 void ScriptEditor::finishRun(const QString& error)
 {
     running_ = false;
+    // The idle controls first: the editor comes back at their width.
+    setIdleControls();
     leaveMiniMode();
     startCubeAnimation();
-    setIdleControls();
     if (!error.isEmpty())
         setStatus(Translate(error), StatusTone::Error);
     else
@@ -550,6 +571,9 @@ bool ScriptEditor::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease)
             dragging_ = false;
     }
+    if (watched == status_
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::FontChange))
+        showStatusText();
     // A press in the script hides the reference.
     if (memo_ && watched == memo_->viewport() && event->type() == QEvent::MouseButtonPress && reference_->isVisible())
         reference_->hide();

@@ -100,6 +100,8 @@ public:
     InsertChoices current() const { return current_; }
     QPlainTextEdit* memo() const { return memo_; }
     QLabel* statusLabel() const { return status_; }
+    // The status in full; the label shows as much as its row holds.
+    QString statusText() const { return statusText_; }
     QComboBox* scriptList() const { return scriptList_; }
     QComboBox* blendModeList() const { return blendModes_; }
     QProgressBar* progressBar() const { return progress_; }
@@ -128,6 +130,8 @@ private:
     void refreshScriptList();
     void setStatus(const QString& text, StatusTone tone);
     void colorStatus();
+    // The status as far as the label's width holds it.
+    void showStatusText();
     void setIdleControls();
     // The memo's text from now on counts as unedited.
     void markUnedited();
@@ -153,6 +157,7 @@ private:
     InsertChoices current_;
     QString currentFilePath_;
     QString uneditedText_;
+    QString statusText_;
     int shownScript_ = -1; // the list's entry the memo was loaded from
     StatusTone statusTone_ = StatusTone::Quiet;
     bool running_ = false;

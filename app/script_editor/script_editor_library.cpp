@@ -280,7 +280,8 @@ void ScriptEditor::saveAs()
     }
     currentFilePath_ = path;
     markUnedited();
-    status_->setText(Translate(QStringLiteral("Saved:")) + u' ' + QFileInfo(path).fileName());
+    statusText_ = Translate(QStringLiteral("Saved:")) + u' ' + QFileInfo(path).fileName();
+    showStatusText();
 }
 
 void ScriptEditor::resetToDefaultScript()
