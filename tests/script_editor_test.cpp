@@ -442,9 +442,10 @@ TEST_F(Editor, TheMiniPanelFollowsTheInterfaceSize)
     SetInterfaceScale(1.0);
 }
 
-// A status longer than its row ends in an ellipsis and says all in its
-// tip: the editor comes back from a run at its width. In a window wide
-// enough it shows whole, as a short one does.
+// A status longer than the lines of its row ends in an ellipsis and says
+// all in its tip; one a little wider than the row wraps and shows whole:
+// the editor comes back from a run at its width. In a window wide enough
+// it shows whole on one line.
 TEST_F(Editor, ALongStatusEndsShortInItsRowAndTheEditorKeepsItsWidth)
 {
     SetInterfaceScale(1.5);
@@ -481,6 +482,16 @@ TEST_F(Editor, ALongStatusEndsShortInItsRowAndTheEditorKeepsItsWidth)
     EXPECT_EQ(editor->width(), before.width());
     EXPECT_EQ(editor->statusText(), QStringLiteral("Script completed successfully"));
     EXPECT_TRUE(fitcheck::FitOf(status).fits);
+    // A status as long as the German one for that, wider than its row at
+    // this size, wraps and shows whole.
+    const QString german = QStringLiteral("Skript erfolgreich abgeschlossen");
+    ASSERT_GT(status->fontMetrics().horizontalAdvance(german), status->contentsRect().width());
+    editor->run();
+    editor->finishRun(german);
+    QApplication::processEvents();
+    EXPECT_EQ(status->text(), german);
+    EXPECT_TRUE(status->toolTip().isEmpty());
+    EXPECT_EQ(editor->width(), before.width());
 
     editor->hide();
     ScaleWidgetTree(editor.get(), 1.0);

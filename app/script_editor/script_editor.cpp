@@ -27,9 +27,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace pq {
@@ -216,9 +218,11 @@ QWidget* ScriptEditor::buildBottomBar()
     status_ = new QLabel(statusBox);
     status_->setObjectName(QStringLiteral("LblStatus"));
     status_->setAlignment(Qt::AlignCenter);
-    // The row gives it its width: a long status ends in an ellipsis
-    // (showStatusText) rather than widening the editor.
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The row gives it its width: a long status wraps, and ends in an
+    // ellipsis only past the lines it has (showStatusText), rather than
+    // widening the editor.
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     status_->installEventFilter(this);
     progress_ = new QProgressBar(statusBox);
     progress_->setObjectName(QStringLiteral("ScriptProgress"));
@@ -312,10 +316,24 @@ void ScriptEditor::setStatus(const QString& text, StatusTone tone)
 
 void ScriptEditor::showStatusText()
 {
-    // Hidden, it has no width of its own yet: it is cut to one as it shows.
-    const QString shown = status_->isVisible()
-                              ? status_->fontMetrics().elidedText(statusText_, Qt::ElideRight, status_->width())
-                              : statusText_;
+    // Hidden, it has no room of its own yet: it is fitted as it shows. A
+    // status wraps onto the lines its row holds; only what still does not
+    // fit ends in an ellipsis.
+    const QRect room = status_->contentsRect();
+    const QFontMetrics metrics = status_->fontMetrics();
+    const auto fits = [&](const QString& text) {
+        const QRect laid = metrics.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
+        return laid.height() <= room.height() && laid.width() <= room.width(); // a word wider than the row too
+    };
+    QString shown = statusText_;
+    if (status_->isVisible() && room.width() > 0 && !fits(shown)) {
+        const int lines = std::max(1, room.height() / std::max(1, metrics.lineSpacing()));
+        int width = room.width() * lines;
+        do {
+            shown = metrics.elidedText(statusText_, Qt::ElideRight, width);
+            width -= std::max(1, room.width() / 8);
+        } while (width > 0 && !fits(shown));
+    }
     status_->setText(shown);
     status_->setToolTip(shown == statusText_ ? QString() : statusText_);
 }
