@@ -108,7 +108,8 @@ void BM_PngEncode13MP(benchmark::State& state)
 BENCHMARK(BM_PngEncode13MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The route encoding took before: Qt's PNG writer at the same zlib level
-// (its quality 80 is level 2), RGB for an opaque picture.
+// (its quality 79 is level 2, as ours gets from quality 80), RGB for an
+// opaque picture.
 void BM_PngEncode13MPQtWriter(benchmark::State& state)
 {
     const gfx::Image& image = Photo13Mp(state.range(0) != 0);
@@ -120,7 +121,7 @@ void BM_PngEncode13MPQtWriter(benchmark::State& state)
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        writer.setQuality(80);
+        writer.setQuality(79);
         benchmark::DoNotOptimize(writer.write(source));
         size = buffer.data().size();
     }

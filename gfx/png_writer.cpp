@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -392,7 +393,12 @@ public:
         const uint16_t header = png_detail::ZlibHeader(level);
         const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
         failed_ = !idat_.add(head, 2);
+        failedSoFar_.store(failed_, std::memory_order_relaxed);
     }
+
+    // True once a write has failed: the strips still to come are not
+    // worth deflating.
+    bool failed() const { return failedSoFar_.load(std::memory_order_relaxed); }
 
     void finished(int index, Strip strip)
     {
@@ -405,6 +411,8 @@ public:
             adler_ = adler32_combine(adler_, due.adler, z_off_t(due.length));
             due.deflated = {};
         }
+        if (failed_)
+            failedSoFar_.store(true, std::memory_order_relaxed);
     }
 
     // Once every strip has finished.
@@ -421,6 +429,7 @@ private:
     size_t next_ = 0;
     uLong adler_ = adler32_z(0, nullptr, 0);
     bool failed_ = false;
+    std::atomic<bool> failedSoFar_{false};
 };
 
 } // namespace
@@ -459,7 +468,7 @@ bool WritePng(const Image& image, bool opaque, int level, QIODevice& out)
     const int stripCount = int((int64_t(layout.height) + stripRows - 1) / stripRows);
     ImageData data(out, level, stripCount);
     platform::ParallelForRange(0, stripCount, 1, [&](int s0, int s1) {
-        for (int s = s0; s < s1; ++s) {
+        for (int s = s0; s < s1 && !data.failed(); ++s) {
             const int y0 = s * stripRows;
             const int y1 = int(std::min<int64_t>(int64_t(y0) + stripRows, layout.height));
             data.finished(s, DeflateStrip(image, layout, level, y0, y1, s == stripCount - 1));

@@ -11,8 +11,8 @@
 namespace gfx {
 
 // Writes `image` to `out` as an 8-bit PNG: RGB when `opaque` (every alpha
-// is 255), else RGBA with the colours unpremultiplied as Qt does
-// (qUnpremultiply); a pHYs chunk when the image records a resolution, as
+// is 255), else RGBA with the colours unpremultiplied as Qt's conversion
+// to ARGB32 does; a pHYs chunk when the image records a resolution, as
 // Qt's writer does; zlib `level` 1..9. Rows are filtered and deflated in
 // strips of a fixed size on the thread pool, each strip's stream primed
 // with the end of the one before: the bytes never depend on the thread
