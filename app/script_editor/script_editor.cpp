@@ -323,7 +323,9 @@ void ScriptEditor::showStatusText()
     const QFontMetrics metrics = status_->fontMetrics();
     const auto fits = [&](const QString& text) {
         const QRect laid = metrics.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
-        return laid.height() <= room.height() && laid.width() <= room.width(); // a word wider than the row too
+        // A row lower than a line holds one line all the same.
+        const int height = std::max(room.height(), metrics.lineSpacing());
+        return laid.height() <= height && laid.width() <= room.width(); // a word wider than the row too
     };
     QString shown = statusText_;
     if (status_->isVisible() && room.width() > 0 && !fits(shown)) {
