@@ -13,7 +13,7 @@
 // measures nothing: its stamps are planned whole and laid band by band of
 // canvas rows on the crew. A measured level runs in short stretches, each
 // with the crew's helpers or alone, whichever cost less when last tried
-// (stamp_pace.h).
+// (stamp_pace.h); a stretch that tries the other way is kept shorter.
 
 #include "effects/painting/watercolor_splashes.h"
 
