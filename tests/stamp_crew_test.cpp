@@ -645,6 +645,42 @@ TEST(StampPace, ARunComparingFromTheStartTriesAloneThoughNobodyWaits)
     });
 }
 
+TEST(StampPace, StretchesTryAWayUntilBothAreKnownAndAgainWhenARetryIsDue)
+{
+    const PoolOf pool(2);
+    pq::StampCrew::Run(2, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew, true);
+        std::vector<bool> trying;
+        double clock = 0.0;
+        // Helped first, then alone (cheaper), then alone until helped is
+        // tried again, eight stretches after the last try.
+        for (int i = 0; i < 10; ++i) {
+            pace.begin(0, 0, clock);
+            trying.push_back(pace.trying());
+            pace.add(100);
+            clock += pace.helped() ? 20.0 : 10.0;
+            pace.end(0, 0, clock);
+        }
+        EXPECT_EQ(trying, (std::vector<bool>{true, true, false, false, false, false, false, false, true, false}));
+        // A stretch that may not help tries nothing.
+        pace.begin(0, 0, clock, false);
+        EXPECT_FALSE(pace.trying());
+    });
+    // Not comparing: helped until helpers cost, nothing tried.
+    pq::StampCrew::Run(2, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew);
+        pace.begin(0, 0, 0.0);
+        EXPECT_TRUE(pace.helped());
+        EXPECT_FALSE(pace.trying());
+    });
+    // Alone, a crew tries nothing.
+    pq::StampCrew::Run(0, [](pq::StampCrew& crew) {
+        pq::StampPace pace(crew, true);
+        pace.begin();
+        EXPECT_FALSE(pace.trying());
+    });
+}
+
 TEST(StampPace, AStretchThatMayNotHelpRunsAloneAndIsNotWeighed)
 {
     const PoolOf pool(2);

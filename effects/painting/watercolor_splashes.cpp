@@ -13,7 +13,7 @@
 // measures nothing: its stamps are planned whole and laid band by band of
 // canvas rows on the crew. A measured level runs in short stretches, each
 // with the crew's helpers or alone, whichever cost less when last tried
-// (stamp_pace.h).
+// (stamp_pace.h); a stretch that tries the other way is kept shorter.
 
 #include "effects/painting/watercolor_splashes.h"
 
@@ -57,6 +57,10 @@ constexpr int kMostAhead = 64;
 // (ms): long enough to weigh, short enough that one going the costlier way
 // costs little.
 constexpr double kStretchMs = 40.0;
+// A stretch that tries the way not known to be cheaper lasts a fraction of
+// that: where it loses (helpers on a small canvas spoil each other's plans
+// with every stamp) it costs little.
+constexpr double kTryingShare = 1.0 / 8.0;
 std::atomic<double> gStretchMs{kStretchMs};
 
 struct Settings {
@@ -275,6 +279,7 @@ private:
             ~EndPace() { pace.end(); }
         } endPace{*pace_};
         bool alone = !pace_->helped();
+        bool trying = pace_->trying();
         double stretchFrom = StampPace::Now();
         const double stretchMs = gStretchMs.load(std::memory_order_relaxed);
         const int target = kTasksAhead * crew_->size();
@@ -319,10 +324,12 @@ private:
                 }
             }
             // A stretch ends where the plans stop anyway; alone, where
-            // little is planned; helped, when no stop comes for long.
+            // little is planned; helped, when no stop comes for long; a
+            // trying one, soon.
             const double now = StampPace::Now();
             const double stretch = now - stretchFrom;
-            const bool due = stretch >= stretchMs && (early || alone || stretch >= 4 * stretchMs);
+            const bool due = trying ? stretch >= stretchMs * kTryingShare
+                                    : stretch >= stretchMs && (early || alone || stretch >= 4 * stretchMs);
             if (!early && !due) {
                 steps.pop_front();
                 reach.kept(alone);
@@ -334,9 +341,11 @@ private:
                 planCursor = step.cursor;
             }
             if (due) {
-                pace_->end();
-                pace_->begin();
+                // One look at the clock ends a stretch and starts the next.
+                pace_->end(crew_->helpedNs(), crew_->waitedNs(), now);
+                pace_->begin(crew_->helpedNs(), crew_->waitedNs(), now);
                 alone = !pace_->helped();
+                trying = pace_->trying();
                 stretchFrom = now;
             }
             reach.stopped(alone);

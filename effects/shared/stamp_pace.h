@@ -37,12 +37,16 @@ public:
     // Weighs the stretch.
     void end() { end(crew_.helpedNs(), crew_.waitedNs(), Now()); }
     bool helped() const { return helped_; }
+    // Whether the stretch begun tries a way not known to be the cheaper one
+    // (platform::HelpedOrAlone::trying()): a caller may keep it short.
+    bool trying() const { return trying_; }
 
     // The same with the crew's counts and the clock given.
     void begin(int64_t helpedNs, int64_t waitedNs, double ms, bool mayHelp = true)
     {
         weighed_ = mayHelp;
         helped_ = mayHelp && crew_.size() > 1 && (!comparing_ || choice_.helped());
+        trying_ = mayHelp && crew_.size() > 1 && comparing_ && choice_.trying();
         helpedAt_ = helpedNs;
         waitedAt_ = waitedNs;
         startMs_ = ms;
@@ -66,6 +70,7 @@ private:
     platform::HelpedOrAlone choice_;
     bool comparing_ = false;
     bool helped_ = false;
+    bool trying_ = false;
     bool weighed_ = true;
     int64_t helpedAt_ = 0, waitedAt_ = 0;
     double startMs_ = 0.0;
