@@ -94,7 +94,7 @@ void SpokeReach::set(const SpokeSectors& sectors, std::span<const PointF> polygo
 
 Reach SpokeReach::at(const SpokeSectors& sectors, int x, int y) const
 {
-    if (!box_.contains(x, y))
+    if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom())
         return Reach::Outside;
     const float dx = float(x - cx_), dy = float(y - cy_);
     const float r2 = dx * dx + dy * dy;
