@@ -69,7 +69,7 @@ void PolygonCoverage::set(std::span<const PointF> polygon, const QRect& box)
     const size_t n = polygon.size();
     for (size_t i = 0; i < n; ++i) {
         const PointF a = polygon[i];
-        const PointF b = polygon[(i + 1) % n];
+        const PointF b = polygon[i + 1 < n ? i + 1 : 0];
         if (!(a.y != b.y) || std::max(a.y, b.y) <= top || std::min(a.y, b.y) >= bottom)
             continue;
         const float xa = a.x - left;
