@@ -3,6 +3,7 @@
 
 #include "watercolor_test_pictures.h"
 
+#include "effects/painting/watercolor/band_layers.h"
 #include "effects/painting/watercolor/patch_fill.h"
 #include "effects/painting/watercolor/polygon_coverage.h"
 #include "effects/painting/watercolor/spoke_patch.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace pqtest::watercolor;
@@ -252,4 +254,81 @@ TEST(WatercolorPaths, ReachAgreesWithTheCoverage)
     }
     // Only pixels the outline passes near need the coverage.
     EXPECT_GT(settled, 16 * outline);
+}
+
+// A band lays its patches as if each were filled whole after the ones
+// before it, also where later opaque patches hide all or part of a row of
+// an earlier one.
+TEST(WatercolorPaths, BandLayersMatchPatchesFilledOneByOne)
+{
+    platform::Random rng(43);
+    const std::vector<OutlineCase> outlines = Outlines();
+    std::vector<pq::PolygonCoverage> shapes;
+    for (const OutlineCase& c : outlines) {
+        const QRect box = c.box.intersected(QRect(0, 0, 40, 30));
+        if (box.isEmpty())
+            continue;
+        shapes.emplace_back();
+        shapes.back().set(c.polygon, box);
+    }
+    // A square over the whole canvas and one over its middle rows hide
+    // whole rows and parts of rows of the patches before them.
+    const std::vector<pq::PointF> whole{{-1.0f, -1.0f}, {41.0f, -1.0f}, {41.0f, 31.0f}, {-1.0f, 31.0f}};
+    const std::vector<pq::PointF> middle{{10.0f, 4.0f}, {30.0f, 4.0f}, {30.0f, 20.0f}, {10.0f, 20.0f}};
+    for (const auto* polygon : {&whole, &middle}) {
+        shapes.emplace_back();
+        shapes.back().set(*polygon, QRect(0, 0, 40, 30));
+    }
+    pq::BandLayers layers;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<pq::BandPatch> patches;
+        const int count = 1 + rng.random(12);
+        for (int k = 0; k < count; ++k) {
+            const size_t pick = trial % 3 == 0 && k == count - 2 ? shapes.size() - 1 - size_t(rng.random(2))
+                                                                  : size_t(rng.random(int(shapes.size())));
+            const int alpha = rng.random(3) == 0 ? 1 + rng.random(255) : 255;
+            patches.push_back({&shapes[pick], RandomPremultiplied(rng, alpha)});
+        }
+        gfx::Surface laid = gfx::Surface::make(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                laid.row(y)[x] = RandomPremultiplied(rng, rng.random(2) == 0 ? 255 : rng.random(256));
+        gfx::Surface plain = gfx::Surface::make(40, 30);
+        plain.writeImage(laid.snapshot(), 0, 0);
+        for (const pq::BandPatch& p : patches)
+            pq::FillPatch(*p.shape, p.paint, plain);
+        gfx::Pixel* bits = reinterpret_cast<gfx::Pixel*>(laid.bits());
+        const qsizetype stride = laid.stride() / qsizetype(sizeof(gfx::Pixel));
+        for (int y0 = 0; y0 < 30; y0 += 16)
+            layers.lay(patches, y0, std::min(30, y0 + 16), true, bits, stride);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(laid.row(y)[x], plain.row(y)[x]) << "trial " << trial << " pixel " << x << "," << y;
+    }
+}
+
+// The reach ends at the box the coverage is worked out for, however far
+// the outline goes beyond it.
+TEST(WatercolorPaths, ReachEndsAtTheBoxOnEverySide)
+{
+    constexpr int kSpokes = 20;
+    const float step = float(2.0 * std::numbers::pi / kSpokes);
+    std::vector<double> cosines, sines;
+    for (int k = 0; k <= kSpokes; ++k) {
+        cosines.push_back(std::cos(double(float(k) * step)));
+        sines.push_back(std::sin(double(float(k) * step)));
+    }
+    const pq::SpokeSectors sectors(cosines, sines, kSpokes, step);
+    // Spokes of 40 about pixel (50, 50): everything within 30 of it lies
+    // well inside.
+    std::vector<pq::PointF> polygon{{50.5f + 40.0f, 50.5f}};
+    for (int j = 1; j <= kSpokes; ++j)
+        polygon.push_back({float(50.5 + 40.0 * cosines[size_t(j)]), float(50.5 + 40.0 * sines[size_t(j)])});
+    const QRect box(45, 40, 11, 21); // columns 45..55, rows 40..60
+    pq::SpokeReach reach;
+    reach.set(sectors, polygon, 50, 50, box, 30.0f * 30.0f, 42.0f * 42.0f);
+    for (const auto& [x, y] : {std::pair{45, 50}, {55, 50}, {50, 40}, {50, 60}, {45, 40}, {55, 60}})
+        EXPECT_EQ(reach.at(sectors, x, y), pq::Reach::Inside) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{44, 50}, {56, 50}, {50, 39}, {50, 61}, {44, 39}, {56, 61}})
+        EXPECT_EQ(reach.at(sectors, x, y), pq::Reach::Outside) << x << "," << y;
 }

@@ -8,6 +8,7 @@
 #include "effects/painting/watercolor/watercolor.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
+#include "platform/thread_pool.h"
 #include "platform/tick.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ protected:
     // The patch stage alone on a canvas, batched or one patch at a time.
     std::vector<gfx::Pixel> paintPatches(const gfx::Image& src, gfx::Surface& canvas, const pq::SpokeSettings& s,
                                          bool doClear, int maxBatch, uint32_t seed,
-                                         std::chrono::microseconds growPatience = std::chrono::microseconds(200))
+                                         std::chrono::microseconds growPatience = std::chrono::microseconds(200),
+                                         bool regrowsLater = false)
     {
         auto ctx = pq::EffectRunContext::begin(true);
         platform::ScopedRunContext scope(ctx.get());
@@ -54,6 +56,8 @@ protected:
         pq::SpokePainter painter(src, canvas, s, true, doClear);
         painter.setMaxBatch(maxBatch);
         painter.setGrowPatience(growPatience);
+        if (regrowsLater)
+            painter.setRegrowsLater(true);
         painter.paint(rng);
         return PixelsOf(canvas);
     }
@@ -244,6 +248,30 @@ TEST_F(WatercolorTest, CopiesTheCheckGrowsItselfPaintAsTheOriginals)
         const auto b = paintPatches(src, copying, s, doClear, 256, 13, std::chrono::microseconds(-1));
         EXPECT_EQ(a, b) << "erase " << doClear;
     }
+}
+
+// Patches whose seed changes in the check grow again on the pool, also
+// copies the check grew itself while the thread that took the patch was
+// held up (and is still growing the original): the same picture.
+TEST_F(WatercolorTest, PatchesRegrownOnThePoolPaintAsOneByOne)
+{
+    const gfx::Image src = Blobs(320, 240, 41);
+    pq::SpokeSettings s = SettingsFor(src, 1500);
+    s.patchSize = 24.0f;
+    const gfx::Image white = pqtest::SolidImage(320, 240, Qt::white);
+    gfx::Surface one = gfx::Surface::fromImage(white);
+    const auto a = paintPatches(src, one, s, true, 1, 13);
+    // More threads than processors: threads that take a patch lose their
+    // processor now and then while the check goes on.
+    platform::ConfigureThreadPool(24, 24);
+    for (const auto patience : {std::chrono::microseconds(200), std::chrono::microseconds(-1)}) {
+        for (int run = 0; run < 4; ++run) {
+            gfx::Surface regrown = gfx::Surface::fromImage(white);
+            EXPECT_EQ(a, paintPatches(src, regrown, s, true, 256, 13, patience, true))
+                << "patience " << patience.count() << " run " << run;
+        }
+    }
+    platform::ConfigureDefaultThreadPool();
 }
 
 // The smoothing kept for a run against the ring sum written out plainly.

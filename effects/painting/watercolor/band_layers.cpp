@@ -66,11 +66,8 @@ void BandLayers::note(const BandPatch& p, int y0, int y1, bool opaque)
             shape.selectRows(top, end, scratch_);
             selected = true;
         }
-        // Only a hidden stretch makes the outline's reach worth looking at.
-        int span0 = 0, span1 = 0;
-        if (!hidden.empty() &&
-            (!shape.selectedSpan(y, scratch_, span0, span1) || covers(hidden, left + span0, left + span1)))
-            continue;
+        // A row whose pixels are all hidden just leaves no pieces: telling
+        // so from the outline's reach first costs more than it saves.
         shape.selectedRow(y, scratch_);
         const size_t first = pieces_.size();
         int opaque0 = 0, opaque1 = 0; // the widest opaque run

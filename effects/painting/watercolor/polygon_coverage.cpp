@@ -69,7 +69,7 @@ void PolygonCoverage::set(std::span<const PointF> polygon, const QRect& box)
     const size_t n = polygon.size();
     for (size_t i = 0; i < n; ++i) {
         const PointF a = polygon[i];
-        const PointF b = polygon[(i + 1) % n];
+        const PointF b = polygon[i + 1 < n ? i + 1 : 0];
         if (!(a.y != b.y) || std::max(a.y, b.y) <= top || std::min(a.y, b.y) >= bottom)
             continue;
         const float xa = a.x - left;
@@ -130,31 +130,6 @@ void PolygonCoverage::selectedRow(int y, CoverageScratch& s) const
     rowOf(y, s, true);
 }
 
-bool PolygonCoverage::selectedSpan(int y, const CoverageScratch& s, int& x0, int& x1) const
-{
-    // Inside the outline a row's pixels lie between pieces of it that pass
-    // the row.
-    const float top = float(y), bottom = top + 1.0f;
-    float lo = float(box_.width()), hi = 0.0f;
-    bool any = false;
-    for (const int i : s.crossing) {
-        const Segment& g = segments_[size_t(i)];
-        if (g.y0 >= bottom || g.y1 <= top)
-            continue;
-        const float ya = std::max(top, g.y0), yb = std::min(bottom, g.y1);
-        const float xa = g.x0 + (ya - g.y0) * g.dxdy, xb = g.x0 + (yb - g.y0) * g.dxdy;
-        lo = std::min(lo, std::min(xa, xb));
-        hi = std::max(hi, std::max(xa, xb));
-        any = true;
-    }
-    if (!any)
-        return false;
-    // A pixel or more spare for rounding.
-    x0 = std::max(0, int(std::floor(lo)) - 1);
-    x1 = std::min(box_.width(), int(std::ceil(hi)) + 2);
-    return x0 < x1;
-}
-
 void PolygonCoverage::rowOf(int y, CoverageScratch& s, bool selected) const
 {
     const int bw = box_.width();
@@ -195,24 +170,27 @@ void PolygonCoverage::rowOf(int y, CoverageScratch& s, bool selected) const
         for (const Segment& g : segments_)
             add(g);
     }
-    // Rows cross few pieces: sorted by insertion.
-    for (size_t i = 1; i < touched.size(); ++i)
-        for (size_t j = i; j > 0 && touched[j] < touched[j - 1]; --j)
-            std::swap(touched[j], touched[j - 1]);
+    // Rows cross few pieces: sorted by insertion. Held in locals, as the
+    // byte stores below could otherwise change them.
+    std::pair<int, int>* const stretches = touched.data();
+    const size_t count = touched.size();
+    for (size_t i = 1; i < count; ++i)
+        for (size_t j = i; j > 0 && stretches[j] < stretches[j - 1]; --j)
+            std::swap(stretches[j], stretches[j - 1]);
     auto quantise = [](float sum) { return int(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f); };
     float sum = 0.0f;
     int x = 0;
     size_t t = 0;
     while (x < bw) {
         // Skip to the next touched stretch and merge the ones it overlaps.
-        if (t == touched.size()) {
+        if (t == count) {
             runs.push_back({x, bw, quantise(sum)});
             break;
         }
-        int first = std::max(touched[t].first, x);
-        int last = touched[t].second;
-        for (++t; t < touched.size() && touched[t].first <= last + 1; ++t)
-            last = std::max(last, touched[t].second);
+        int first = std::max(stretches[t].first, x);
+        int last = stretches[t].second;
+        for (++t; t < count && stretches[t].first <= last + 1; ++t)
+            last = std::max(last, stretches[t].second);
         if (first > x)
             runs.push_back({x, std::min(first, bw), quantise(sum)});
         const int end = std::min(last + 1, bw);

@@ -67,6 +67,10 @@ public:
     // it grows a copy itself; below zero it copies every patch another
     // thread took, grown or not.
     void setGrowPatience(std::chrono::microseconds patience) { growPatience_ = patience; }
+    // Whether, in erase mode, a patch whose seed changes in the check grows
+    // again on the pool while the check goes on (by default on pictures far
+    // bigger than the caches).
+    void setRegrowsLater(bool on) { regrowsLater_ = doClear_ && on; }
 
 private:
     // The p-th patch (0-based) of outer step i (1-based).
@@ -210,7 +214,7 @@ private:
     SpokeSectors sectors_;
     int maxBatch_;
     std::chrono::microseconds growPatience_;
-    const bool regrowsLater_; // erase mode on a big picture
+    bool regrowsLater_; // erase mode on a big picture
     // Erase mode on an opaque picture: plans look through the batch not yet
     // laid down only where an untouched pixel may end the search; the rest
     // of the looks are made by the threads that grow the patches.
@@ -234,6 +238,10 @@ private:
     struct RegrowSpokes {
         std::atomic<int> started{0};
         std::atomic<int> grown{0};
+        // Set once the patch is shaped; apart from growth_, which the thread
+        // that first took the patch may still set when the check has grown
+        // a copy of it.
+        std::atomic<bool> regrown{true};
     };
     std::vector<RegrowSpokes> regrowSpokes_; // per planned patch
     std::atomic<int> regrowCount_{0};

@@ -19,6 +19,17 @@ float DiamondAngle(float dx, float dy)
     return dx < 0.0f ? 2.0f + t : 4.0f - t;
 }
 
+// k mod n as 0 .. n - 1 for any k; the indices here lie within a turn of
+// the ring, where this takes no division.
+int Wrap(int k, int n)
+{
+    while (k < 0)
+        k += n;
+    while (k >= n)
+        k -= n;
+    return k;
+}
+
 } // namespace
 
 SpokeSectors::SpokeSectors(std::span<const double> cosines, std::span<const double> sines, int spokes,
@@ -53,7 +64,7 @@ SpokeSectors::SpokeSectors(std::span<const double> cosines, std::span<const doub
 
 float SpokeSectors::clearance(int spoke, float dx, float dy) const
 {
-    const size_t k = size_t(((spoke % spokes_) + spokes_) % spokes_);
+    const size_t k = size_t(Wrap(spoke, spokes_));
     return directions_[k].x * dy - directions_[k].y * dx;
 }
 
@@ -94,7 +105,7 @@ void SpokeReach::set(const SpokeSectors& sectors, std::span<const PointF> polygo
 
 Reach SpokeReach::at(const SpokeSectors& sectors, int x, int y) const
 {
-    if (!box_.contains(x, y))
+    if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom())
         return Reach::Outside;
     const float dx = float(x - cx_), dy = float(y - cy_);
     const float r2 = dx * dx + dy * dy;
@@ -128,7 +139,7 @@ Reach SpokeReach::at(const SpokeSectors& sectors, int x, int y) const
                 int f = 0, l = 0;
                 sectors.sectorsNear(dx + cxo, dy + cyo, f, l);
                 // Offsets from the pixel's own sector, the short way round.
-                auto offset = [&](int k) { return ((k - first) % n + n + n / 2) % n - n / 2; };
+                auto offset = [&](int k) { return Wrap(k - first + n / 2, n) - n / 2; };
                 lowest = std::min(lowest, offset(f));
                 highest = std::max(highest, offset(l));
             }
@@ -137,7 +148,7 @@ Reach SpokeReach::at(const SpokeSectors& sectors, int x, int y) const
     }
     bool inside = true, outside = true;
     for (int k = first; k <= last; ++k) {
-        const Line& e = lines_[size_t(((k % n) + n) % n)];
+        const Line& e = lines_[size_t(Wrap(k, n))];
         const float d = e.a * dx + e.b * dy + e.c;
         inside = inside && d > kMargin;
         outside = outside && d < -kMargin;

@@ -23,8 +23,7 @@ void SpokePainter::regrowLater(int k)
     RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
     spokes.grown.store(0, std::memory_order_relaxed);
     spokes.started.store(0, std::memory_order_relaxed);
-    // Nobody grows the patch whole any more.
-    growth_[size_t(k)].store(kGrowing, std::memory_order_relaxed);
+    spokes.regrown.store(false, std::memory_order_relaxed);
     const int n = regrowCount_.load(std::memory_order_relaxed);
     regrowth_[size_t(n)] = k;
     regrowCount_.store(n + 1, std::memory_order_release);
@@ -44,7 +43,7 @@ void SpokePainter::helpRegrow(int k)
         // The last spoke's thread sees every length.
         if (spokes.grown.fetch_add(1, std::memory_order_acq_rel) == n - 1) {
             shapeFrom(pk);
-            growth_[size_t(k)].store(kGrown, std::memory_order_release);
+            spokes.regrown.store(true, std::memory_order_release);
             changed_.notify();
         }
     }
@@ -53,7 +52,8 @@ void SpokePainter::helpRegrow(int k)
 void SpokePainter::awaitRegrown(int k)
 {
     helpRegrow(k);
-    changed_.waitUntil([&] { return growth_[size_t(k)].load(std::memory_order_acquire) == kGrown; });
+    const RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
+    changed_.waitUntil([&] { return spokes.regrown.load(std::memory_order_acquire); });
 }
 
 bool SpokePainter::helpOldestRegrowth()
