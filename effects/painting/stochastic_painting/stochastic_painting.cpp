@@ -142,8 +142,9 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // How long a stretch that tries a way not known to be cheaper runs.
-    static constexpr auto kTrying = std::chrono::milliseconds(40);
+    // How long a stretch that tries a way not known to be cheaper runs: a
+    // small picture's whole run takes a few times as long.
+    static constexpr auto kTrying = std::chrono::milliseconds(10);
     static constexpr Clock::time_point kNever = Clock::time_point::max();
     static constexpr int64_t kClockEvery = 64; // strokes between looks at the clock
 
