@@ -188,12 +188,8 @@ void StripedDraws::push(const QRect& area)
         rung_ = next_;
         // A helper that stops looking after this sees the count move.
         rings_.fetch_add(1, std::memory_order_seq_cst);
-        // Also when the helpers awake have laid nothing since the last
-        // ring: they may have lost their processors.
-        const uint64_t claims = claims_.load(std::memory_order_relaxed);
-        if (awake_.load(std::memory_order_seq_cst) == 0 || claims == claimsAtRing_)
+        if (awake_.load(std::memory_order_seq_cst) == 0)
             idle_.notifyOne();
-        claimsAtRing_ = claims;
     }
 }
 
@@ -257,10 +253,8 @@ void StripedDraws::serve()
     try {
         while (!stopped()) {
             const uint32_t seen = rings_.load(std::memory_order_seq_cst);
-            if (layAny(from, kClaimMost, true)) {
-                claims_.fetch_add(1, std::memory_order_relaxed);
+            if (layAny(from, kClaimMost, true))
                 continue;
-            }
             // The run's thread rings before it looks at the count: either it
             // sees this helper gone and wakes one, or the helper sees the ring.
             awake_.fetch_sub(1, std::memory_order_seq_cst);

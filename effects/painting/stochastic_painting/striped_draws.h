@@ -13,8 +13,8 @@
 // the canvas the last stroke pushed over it says what a box needs. Idle
 // helpers sleep. Waking one costs the waker a call into the kernel, so the
 // run's thread wakes one (for every kWakeEvery strokes pushed) only while
-// no helper is awake or those awake have laid nothing since; a helper that
-// claims a tile while others wait wakes the next.
+// no helper is awake; a helper that claims a tile while others wait wakes
+// the next.
 
 #include "platform/wait_signal.h"
 
@@ -109,8 +109,6 @@ private:
     std::atomic<uint32_t> rings_{0}; // moves on when strokes come for the helpers, and at a stop
     platform::WaitSignal idle_;      // helpers with nothing to lay wait here
     std::atomic<int> awake_{0};      // helpers not waiting there
-    std::atomic<uint64_t> claims_{0}; // tiles the helpers have claimed and laid
-    uint64_t claimsAtRing_ = 0;       // the run's thread: claims_ at its last ring
     platform::WaitSignal laid_; // the run's thread waits for a tile another thread holds
     int64_t next_ = 0;        // the run's thread: the number reserve() gave
     int64_t rung_ = 0;        // the run's thread: pushes the helpers were woken for
