@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -203,6 +205,44 @@ TEST(StripedDraws, AHelperHeldUpInATileHoldsUpOnlyThatTile)
     for (int n = 0; n < pq::StripedDraws::kWakeEvery; ++n)
         first[size_t(n)] = n;
     EXPECT_EQ(laid[0], first);
+}
+
+TEST(StripedDraws, SleepingHelpersWakeOneAnotherForTheTilesThatWait)
+{
+    // Helpers asleep, strokes over three tiles: the run's thread wakes one;
+    // each tile's first stroke is held until all three tiles are being
+    // laid, so the helper woken must wake the others. Every stroke is laid
+    // by a helper, the run's thread waiting for none.
+    constexpr int kWidth = 10, kHeight = 3 * kStripe, kTiles = 3;
+    constexpr auto kLongEnough = std::chrono::seconds(30); // only a fault waits that long
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> started(kTiles, false);
+    int laid = 0;
+    bool heldTooLong = false;
+    pq::StripedDraws draws(kWidth, kHeight, [&](int64_t, const QRect& clip) {
+        std::unique_lock lock(mutex);
+        started[size_t(clip.top() / kStripe)] = true;
+        changed.notify_all();
+        const auto allStarted = [&] { return std::find(started.begin(), started.end(), false) == started.end(); };
+        if (!heldTooLong)
+            heldTooLong = !changed.wait_for(lock, kLongEnough, allStarted);
+        ++laid;
+        changed.notify_all();
+    });
+    std::vector<std::thread> helpers;
+    const JoinAll joinAll{draws, helpers};
+    for (int t = 0; t < kTiles; ++t)
+        helpers.emplace_back([&] { draws.serve(); });
+    // Not needed for the result: lets the helpers find nothing and sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int n = 0; n < pq::StripedDraws::kWakeEvery; ++n) {
+        ASSERT_EQ(draws.reserve(), n);
+        draws.push(QRect(0, 0, kWidth, kHeight));
+    }
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, kLongEnough, [&] { return laid == kTiles * pq::StripedDraws::kWakeEvery; }));
+    EXPECT_FALSE(heldTooLong);
 }
 
 TEST(StripedDraws, TheRunsThreadLaysEverythingWhenNoHelperComes)

@@ -142,8 +142,9 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // How long a stretch that tries a way not known to be cheaper runs.
-    static constexpr auto kTrying = std::chrono::milliseconds(40);
+    // How long a stretch that tries a way not known to be cheaper runs: a
+    // small picture's whole run takes a few times as long.
+    static constexpr auto kTrying = std::chrono::milliseconds(10);
     static constexpr Clock::time_point kNever = Clock::time_point::max();
     static constexpr int64_t kClockEvery = 64; // strokes between looks at the clock
 
@@ -270,6 +271,9 @@ private:
                 tr.mark = rng_.random(kMarks);
                 tr.angle = base - marks_[size_t(tr.mark)].angle + (rng_.randomReal() - 0.5) * 0.3;
             }
+            // Should this try end the stroke, the next one starts here.
+            if (i + 1 < s_.total)
+                prefetchCentre();
             gain = simulate(tr, x, y, box, step, scale, colour);
             if (gain > 0)
                 break;
@@ -335,6 +339,17 @@ private:
         return float(s_.minSize) + float(s_.maxSize - s_.minSize) * (u * u * u);
     }
 
+    // Asks for the photo pixel and direction cell of a stroke centred at
+    // the generator's next two draws, while this stroke is tried.
+    void prefetchCentre() const
+    {
+        platform::Random ahead = rng_;
+        const int x = ahead.random(w_);
+        const int y = ahead.random(h_);
+        __builtin_prefetch(photo_ + y * photoStride_ + x);
+        __builtin_prefetch(&map_.cellOf(x, y, w_, h_));
+    }
+
     // Asks for the photo and canvas rows stroke i will sample, while this
     // stroke is drawn: its position is the generator's next two draws.
     void prefetch(int64_t i) const
@@ -342,7 +357,6 @@ private:
         platform::Random ahead = rng_;
         const int x = ahead.random(w_);
         const int y = ahead.random(h_);
-        __builtin_prefetch(photo_ + y * photoStride_ + x);
         const float size = sizeOf(i);
         const int reach = platform::Ceil(size * 0.5f * 1.414);
         const Samples at = samplesOf(size > kGridAbove ? s_.sampleStep : 1);

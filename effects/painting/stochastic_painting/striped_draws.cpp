@@ -93,7 +93,7 @@ void StripedDraws::layClaimed(int t, int64_t most, int64_t before)
     }
 }
 
-bool StripedDraws::layAny(int& from, int64_t most)
+bool StripedDraws::layAny(int& from, int64_t most, bool wakeNext)
 {
     // The first tile in lo..hi - 1 whose waiting bit is set, or -1.
     const auto firstWaiting = [this](int lo, int hi) {
@@ -112,6 +112,8 @@ bool StripedDraws::layAny(int& from, int64_t most)
         const int lo = pass == 0 ? from : 0, hi = pass == 0 ? tiles_ : from;
         for (int t = firstWaiting(lo, hi); t >= 0; t = firstWaiting(t + 1, hi))
             if (claim(t)) {
+                if (wakeNext && (firstWaiting(t + 1, tiles_) >= 0 || firstWaiting(0, t) >= 0))
+                    idle_.notifyOne();
                 layClaimed(t, most, kEvery);
                 release(t);
                 from = t + 1 < tiles_ ? t + 1 : 0;
@@ -184,7 +186,10 @@ void StripedDraws::push(const QRect& area)
         }
     if (next_ - rung_ >= kWakeEvery) {
         rung_ = next_;
-        bell_.ringWork();
+        // A helper that stops looking after this sees the count move.
+        rings_.fetch_add(1, std::memory_order_seq_cst);
+        if (awake_.load(std::memory_order_seq_cst) == 0)
+            idle_.notifyOne();
     }
 }
 
@@ -220,7 +225,8 @@ bool StripedDraws::awaitAll()
 void StripedDraws::stop()
 {
     stopped_.store(true, std::memory_order_seq_cst);
-    bell_.ringAll();
+    rings_.fetch_add(1, std::memory_order_seq_cst);
+    idle_.notify();
 }
 
 void StripedDraws::restart()
@@ -239,11 +245,21 @@ void StripedDraws::serve()
     // Helpers start looking in different places.
     int from = int(int64_t(visitors_.fetch_add(1, std::memory_order_relaxed)) * 37 % tiles_);
     const auto stopped = [this] { return stopped_.load(std::memory_order_acquire); };
+    awake_.fetch_add(1, std::memory_order_seq_cst);
+    const struct Leave {
+        std::atomic<int>& awake;
+        ~Leave() { awake.fetch_sub(1, std::memory_order_seq_cst); }
+    } leave{awake_};
     try {
         while (!stopped()) {
-            const uint32_t seen = bell_.seen();
-            if (!layAny(from, kClaimMost))
-                bell_.idleUntil(seen, stopped);
+            const uint32_t seen = rings_.load(std::memory_order_seq_cst);
+            if (layAny(from, kClaimMost, true))
+                continue;
+            // The run's thread rings before it looks at the count: either it
+            // sees this helper gone and wakes one, or the helper sees the ring.
+            awake_.fetch_sub(1, std::memory_order_seq_cst);
+            idle_.waitUntil([&] { return rings_.load(std::memory_order_seq_cst) != seen || stopped(); });
+            awake_.fetch_add(1, std::memory_order_seq_cst);
         }
     } catch (...) {
         fail();

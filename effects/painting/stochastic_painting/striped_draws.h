@@ -9,9 +9,12 @@
 // lay them. Any thread may claim a tile: helpers take whichever has strokes
 // waiting, and the run's thread, when a stroke it is about to try needs
 // pixels not yet laid, lays their tiles itself unless another thread holds
-// them, so it never waits for a helper that is not running. Per block of the canvas the last stroke pushed over
-// it says what a box needs. Idle helpers sleep, woken for every kWakeEvery
-// strokes pushed.
+// them, so it never waits for a helper that is not running. Per block of
+// the canvas the last stroke pushed over it says what a box needs. Idle
+// helpers sleep. Waking one costs the waker a call into the kernel, so the
+// run's thread wakes one (for every kWakeEvery strokes pushed) only while
+// no helper is awake; a helper that claims a tile while others wait wakes
+// the next.
 
 #include "platform/wait_signal.h"
 
@@ -78,7 +81,8 @@ private:
     void layClaimed(int t, int64_t most, int64_t before);
     // Claims a tile with strokes waiting, looking from tile `from` on, and
     // lays at most `most` of them; whether it found one. `from` moves past it.
-    bool layAny(int& from, int64_t most);
+    // A helper (wakeNext) wakes another when more tiles wait.
+    bool layAny(int& from, int64_t most, bool wakeNext = false);
     // The run's thread: whether tile t has laid its strokes numbered below
     // `before`; has them laid (false once a helper failed).
     bool laidBelow(int t, int64_t before) const;
@@ -102,7 +106,9 @@ private:
     std::vector<int64_t> queued_;     // the run's thread: per tile, strokes queued
     std::atomic<bool> stopped_{false};
     std::atomic<bool> failed_{false};
-    platform::WorkBell bell_;  // idle helpers wait for strokes
+    std::atomic<uint32_t> rings_{0}; // moves on when strokes come for the helpers, and at a stop
+    platform::WaitSignal idle_;      // helpers with nothing to lay wait here
+    std::atomic<int> awake_{0};      // helpers not waiting there
     platform::WaitSignal laid_; // the run's thread waits for a tile another thread holds
     int64_t next_ = 0;        // the run's thread: the number reserve() gave
     int64_t rung_ = 0;        // the run's thread: pushes the helpers were woken for
