@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -271,6 +272,46 @@ TEST_F(WatercolorTest, PatchesRegrownOnThePoolPaintAsOneByOne)
                 << "patience " << patience.count() << " run " << run;
         }
     }
+    platform::ConfigureDefaultThreadPool();
+}
+
+// A regrowth or a check that fails (out of memory) ends the run with its
+// error: neither the check nor the threads serving regrowth wait for ever.
+TEST_F(WatercolorTest, AFailedRegrowthEndsTheRunWithItsError)
+{
+    const gfx::Image src = Blobs(320, 240, 41);
+    pq::SpokeSettings s = SettingsFor(src, 1500);
+    s.patchSize = 24.0f;
+    const gfx::Image white = pqtest::SolidImage(320, 240, Qt::white);
+    platform::ConfigureThreadPool(8, 8);
+    // Paints with regrowth on the pool; the hook's failAt-th call throws.
+    std::atomic<int> calls{0};
+    const auto paint = [&](int failAt, gfx::Surface& canvas) {
+        calls = 0;
+        auto ctx = pq::EffectRunContext::begin(true);
+        platform::ScopedRunContext scope(ctx.get());
+        platform::Random rng(13);
+        pq::SpokePainter painter(src, canvas, s, true, true);
+        painter.setMaxBatch(256);
+        painter.setRegrowsLater(true);
+        painter.setRegrowHookForTests([&] {
+            if (calls.fetch_add(1) + 1 == failAt)
+                throw std::bad_alloc();
+        });
+        painter.paint(rng);
+    };
+    gfx::Surface whole = gfx::Surface::fromImage(white);
+    paint(0, whole);
+    const int total = calls.load();
+    ASSERT_GT(total, 4) << "the picture regrows patches";
+    // How many calls a run makes depends on the threads; a quarter of one
+    // run's is always reached.
+    // Which thread fails depends on the threads too: a few rounds.
+    for (int round = 0; round < 4; ++round)
+        for (const int failAt : {1, 2, total / 4}) {
+            gfx::Surface canvas = gfx::Surface::fromImage(white);
+            EXPECT_THROW(paint(failAt, canvas), std::bad_alloc) << "failing call " << failAt << " of " << total;
+        }
     platform::ConfigureDefaultThreadPool();
 }
 

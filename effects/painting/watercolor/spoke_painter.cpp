@@ -567,7 +567,7 @@ void SpokePainter::paint(platform::Random& rng)
         platform::ParallelForRange(-1, planned + bands + servers, 1, [&](int b0, int b1) {
             for (int b = b0; b < b1; ++b) {
                 if (b < 0)
-                    valid = validPrefix(planned);
+                    valid = checkedPrefix(planned);
                 else if (b < planned)
                     grow(b);
                 else if (b < planned + bands)

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     // again on the pool while the check goes on (by default on pictures far
     // bigger than the caches).
     void setRegrowsLater(bool on) { regrowsLater_ = doClear_ && on; }
+    // Tests: called as a thread starts helping to regrow a patch (the check
+    // or one serving regrowth); may throw.
+    void setRegrowHookForTests(std::function<void()> hook) { regrowHook_ = std::move(hook); }
 
 private:
     // The p-th patch (0-based) of outer step i (1-based).
@@ -182,6 +186,9 @@ private:
     bool awaitRegrowth();
     bool lookThrough(Batch& batch, int x, int y, gfx::Pixel& value, int& looks, LookScratch& scratch);
     int validPrefix(int planned);
+    // validPrefix; should it fail, the threads serving regrowth stop
+    // waiting for the check.
+    int checkedPrefix(int planned);
     // Bands of rows the first count patches of plans touch, noted in
     // bands_; false when none.
     bool noteBands(const std::vector<Plan>& plans, int count, int& firstBand, int& lastBand);
@@ -250,6 +257,11 @@ private:
     platform::WaitSignal changed_;
     std::atomic<int> regrowTaken_{0};
     std::atomic<bool> checking_{false};
+    // A regrowth that failed: the check stops waiting for it and ends the
+    // run with the same error.
+    std::atomic<bool> regrowFailing_{false}, regrowFailed_{false};
+    std::exception_ptr regrowError_;
+    std::function<void()> regrowHook_;
     LookScratch lookScratch_; // the thread that plans and checks
     Position missed_{0, 0};   // the last patch whose search ended early after all
     int cellColumns_ = 0;

@@ -35,17 +35,31 @@ void SpokePainter::helpRegrow(int k)
     Plan& pk = current_.plan(k);
     RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
     const int n = s_.spokeCount;
-    for (;;) {
-        const int spoke = spokes.started.fetch_add(1, std::memory_order_relaxed);
-        if (spoke >= n)
-            return;
-        growSpoke(pk, spoke);
-        // The last spoke's thread sees every length.
-        if (spokes.grown.fetch_add(1, std::memory_order_acq_rel) == n - 1) {
-            shapeFrom(pk);
-            spokes.regrown.store(true, std::memory_order_release);
-            changed_.notify();
+    try {
+        if (regrowHook_)
+            regrowHook_();
+        for (;;) {
+            const int spoke = spokes.started.fetch_add(1, std::memory_order_relaxed);
+            if (spoke >= n)
+                return;
+            growSpoke(pk, spoke);
+            // The last spoke's thread sees every length.
+            if (spokes.grown.fetch_add(1, std::memory_order_acq_rel) == n - 1) {
+                shapeFrom(pk);
+                spokes.regrown.store(true, std::memory_order_release);
+                changed_.notify();
+            }
         }
+    } catch (...) {
+        // The patch will never be shaped: whoever waits for it must not
+        // wait for ever.
+        bool first = false;
+        if (regrowFailing_.compare_exchange_strong(first, true)) {
+            regrowError_ = std::current_exception();
+            regrowFailed_.store(true, std::memory_order_release);
+        }
+        changed_.notify();
+        throw;
     }
 }
 
@@ -53,7 +67,11 @@ void SpokePainter::awaitRegrown(int k)
 {
     helpRegrow(k);
     const RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
-    changed_.waitUntil([&] { return spokes.regrown.load(std::memory_order_acquire); });
+    changed_.waitUntil([&] {
+        return spokes.regrown.load(std::memory_order_acquire) || regrowFailed_.load(std::memory_order_acquire);
+    });
+    if (!spokes.regrown.load(std::memory_order_acquire))
+        std::rethrow_exception(regrowError_);
 }
 
 bool SpokePainter::helpOldestRegrowth()
@@ -79,6 +97,17 @@ void SpokePainter::serveRegrowth()
             return !checking_.load(std::memory_order_acquire) ||
                    regrowTaken_.load(std::memory_order_acquire) < regrowCount_.load(std::memory_order_acquire);
         });
+    }
+}
+
+int SpokePainter::checkedPrefix(int planned)
+{
+    try {
+        return validPrefix(planned);
+    } catch (...) {
+        checking_.store(false, std::memory_order_release);
+        changed_.notify();
+        throw;
     }
 }
 
