@@ -323,4 +323,16 @@ TEST_F(PqRender, LittleMemoryGivesAnHonestAnswerNeverAnAbort)
     EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
     EXPECT_TRUE(failed.err.contains("not enough memory")) << failed.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("large-out.png")));
+
+    // Between no room for the effect and room for everything lies room for
+    // the effect but not for the copy of its picture that is written: that
+    // too is an honest "not enough memory" (it once said there was no
+    // picture to write).
+    for (int kilobytes = 300000; kilobytes <= 560000; kilobytes += 20000) {
+        const Result r = RenderWithin(kilobytes, {"--seed", "1", large, path("lut-out.png"), "404", "100", "50", "50", "50", "50"});
+        if (r.exitCode == 0)
+            continue;
+        EXPECT_EQ(r.exitCode, 1) << kilobytes << " kB: " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("not enough memory")) << kilobytes << " kB: " << r.err.toStdString();
+    }
 }

@@ -425,7 +425,12 @@ int Render(const Request& req)
     if (rc != 0)
         return rc;
 
-    if (!gfx::EncodeToFile(dest.snapshot(), req.output, format, 80, &error))
+    // The picture is copied out of the canvas to be written: no room for
+    // the copy is no room to save it.
+    const gfx::Image picture = dest.snapshot();
+    if (picture.isNull())
+        return Fail("cannot write '" + req.output.toStdString() + "': not enough memory to save the picture");
+    if (!gfx::EncodeToFile(picture, req.output, format, 80, &error))
         return Fail("cannot write '" + req.output.toStdString() + "': " + error.toStdString());
     return 0;
 }
