@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -293,6 +294,34 @@ TEST_F(BrushButtons, LoadAndResetShareOneFontOnceShown)
     reset->show();
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(QFontInfo(load->font()).pointSizeF(), QFontInfo(reset->font()).pointSizeF());
+}
+
+// A caption as long as the French one is fitted to its button, which
+// keeps the panel's width: the panel's content never grows wider than the
+// panel shows, for the pastel effects (both buttons) and the LUT box.
+TEST_F(BrushButtons, ALongCaptionNeverWidensThePanel)
+{
+    ASSERT_TRUE(window->documentActions().showAsNewDocument(testimg::MakeNoise(120, 80, 3), 100));
+    auto* load = window->findChild<QPushButton*>(QStringLiteral("loadBrushesButton"));
+    auto* reset = window->findChild<QPushButton*>(QStringLiteral("resetBrushesButton"));
+    auto* select = window->findChild<QPushButton*>(QStringLiteral("selectLUTButton"));
+    const auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("rightPanelScroll"));
+    ASSERT_TRUE(load && reset && select && scroll);
+    load->setText(QStringLiteral("Charger des pinceaux personnalisés"));
+    reset->setText(QStringLiteral("Réinitialiser les pinceaux personnalisés"));
+    select->setText(QStringLiteral("Sélectionner une table de correspondance..."));
+    for (const int effect : {302, 404}) {
+        SCOPED_TRACE(effect);
+        window->effectPanel().selectEffect(effect);
+        reset->setVisible(effect == 302);
+        QApplication::processEvents();
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        for (QPushButton* button : {load, reset, select}) {
+            if (button->isVisible()) {
+                EXPECT_TRUE(fitcheck::FitOf(button).fits) << button->text().toStdString();
+            }
+        }
+    }
 }
 
 // The start and a language change fit "Select LUT..." while its box is
