@@ -1,8 +1,11 @@
 #include "caption_fit_checks.h"
 
+#include "ui/dictionary.h"
+#include "ui/interface_scale.h"
 #include "ui/widgets/expander.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/shown_caption.h"
+#include "ui/widgets/wrapped_caption.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -18,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -29,7 +33,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace fitcheck {
 namespace {
@@ -124,13 +130,35 @@ CaptionFit LabelFit(const QLabel* label)
     return fit;
 }
 
+// A caption broken into centred lines in `room`: cut when a line is wider
+// than the room or the lines need more height than it has.
+CaptionFit WrappedFit(const QString& text, const QFont& font, const QRectF& room, qreal wrapWidth)
+{
+    CaptionFit fit;
+    fit.text = text;
+    fit.hasCaption = true;
+    const QFontMetricsF metrics(font);
+    const QStringList lines = pq::WrappedLines(text, font, wrapWidth);
+    fit.room = room.width();
+    fit.width = WidestLine(metrics, lines.join(QLatin1Char('\n')));
+    const double height = lines.size() * metrics.height();
+    fit.fits = fit.width <= fit.room + kSlack && height <= room.height() + kSlack;
+    const double shown = std::min(fit.width, fit.room);
+    fit.textArea = QRectF(room.center().x() - shown / 2, room.center().y() - height / 2, shown, height)
+                       .toAlignedRect()
+                       .intersected(room.toAlignedRect());
+    return fit;
+}
+
 CaptionFit DrawnCaptionFit(const QString& caption, const QFont& font, const QRectF& room,
-                           std::optional<qreal> offset)
+                           std::optional<qreal> offset, bool wrapped = false)
 {
     CaptionFit fit;
     fit.text = ShownCaptionText(caption);
     if (fit.text.trimmed().isEmpty())
         return fit;
+    if (wrapped && !offset)
+        return WrappedFit(fit.text, font, room, room.width());
     fit.hasCaption = true;
     const QFontMetricsF metrics(font);
     fit.room = room.width();
@@ -170,10 +198,14 @@ CaptionFit StyledButtonFit(const QAbstractButton* button)
     if (fit.text.trimmed().isEmpty())
         return fit;
     fit.hasCaption = true;
-    const QFontMetricsF metrics(button->font());
+    if (pq::IsCaptionWrapped(button)) {
+        const QRect room = pq::WrappedCaptionRoom(button);
+        return WrappedFit(fit.text, button->font(), room, room.width());
+    }
     QRect room = StyledContents(button);
     if (!button->icon().isNull())
         room.adjust(button->iconSize().width() + 4, 0, 0, 0);
+    const QFontMetricsF metrics(button->font());
     fit.room = room.width();
     fit.width = WidestLine(metrics, fit.text);
     fit.fits = fit.width <= fit.room + kSlack;
@@ -387,6 +419,171 @@ QString Describe(const QRect& r)
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
+QRect InWindow(const QWidget* w, const QRect& r)
+{
+    return r.translated(w->mapTo(w->window(), QPoint(0, 0)));
+}
+
+// What a caption may run into: a control, or a widget that shows the hand
+// cursor (a switch the program draws).
+bool IsWorked(const QWidget* w)
+{
+    return IsControl(w) || (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+}
+
+// Where a control shows, in its window: a label its text (its box is
+// see-through), any other control its box.
+QRect Footprint(const QWidget* w)
+{
+    QRect area = w->rect();
+    if (qobject_cast<const QLabel*>(w))
+        if (const CaptionFit fit = FitOf(w); fit.hasCaption)
+            area = fit.textArea;
+    return InWindow(w, area & VisiblePart(w));
+}
+
+// A caption's text over a control beside it: it runs under or over it.
+void CheckBesides(const QList<QWidget*>& shown, QStringList& findings)
+{
+    std::set<std::pair<const QWidget*, const QWidget*>> told;
+    for (const QWidget* w : shown) {
+        const CaptionFit fit = FitOf(w);
+        if (!fit.hasCaption || !w->parentWidget())
+            continue;
+        const QRect text = InWindow(w, fit.textArea & VisiblePart(w));
+        for (const QWidget* other : shown) {
+            if (other == w || other->parentWidget() != w->parentWidget() || !IsWorked(other) || told.count({other, w}))
+                continue;
+            // A line's box reaching a pixel or two over a control below
+            // or above it is no text run into it.
+            const QRect common = text & Footprint(other);
+            if (common.width() < 2 || common.height() * 3 < text.height())
+                continue;
+            told.insert({w, other});
+            findings << QStringLiteral("%1 \"%2\": its text runs %3 px into %4")
+                            .arg(NameOf(w), fit.text)
+                            .arg(common.width())
+                            .arg(NameOf(other));
+        }
+    }
+}
+
+// A view that does not scroll sideways shows nothing beyond its right
+// edge: a control lying there has widened what the view holds past the
+// view's width.
+void CheckViewWidths(const QList<QWidget*>& shown, QStringList& findings)
+{
+    for (const QWidget* w : shown) {
+        if (!IsWorked(w))
+            continue;
+        // The view that holds it, when the part looked at lies inside one.
+        const QScrollArea* view = nullptr;
+        for (const QWidget* p = w->parentWidget(); p && !view; p = p->isWindow() ? nullptr : p->parentWidget())
+            view = qobject_cast<const QScrollArea*>(p);
+        if (!view || !view->viewport()->isAncestorOf(w))
+            continue;
+        const QScrollBar* bar = view->horizontalScrollBar();
+        if (view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum())
+            continue;
+        const QWidget* port = view->viewport();
+        const int beyond = w->mapTo(port, QPoint(w->width(), 0)).x() - port->width();
+        if (beyond > 0)
+            findings << QStringLiteral("%1: %2 px of it beyond the right edge of %3, %4 px wide")
+                            .arg(NameOf(w))
+                            .arg(beyond)
+                            .arg(NameOf(view))
+                            .arg(port->width());
+    }
+}
+
+// A picture larger than the label that shows it is cut.
+void CheckPictures(const QList<QWidget*>& shown, QStringList& findings)
+{
+    for (const QWidget* w : shown) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (!label || label->pixmap().isNull() || label->hasScaledContents())
+            continue;
+        const QSizeF picture = label->pixmap().deviceIndependentSize();
+        const QRect room = label->contentsRect();
+        if (picture.width() > room.width() + kSlack || picture.height() > room.height() + kSlack)
+            findings << QStringLiteral("%1: picture %2x%3 in %4x%5")
+                            .arg(NameOf(label))
+                            .arg(picture.width(), 0, 'f', 1)
+                            .arg(picture.height(), 0, 'f', 1)
+                            .arg(room.width())
+                            .arg(room.height());
+    }
+}
+
+double FontPixels(const QWidget* w, const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * w->logicalDpiY() / 72.0;
+}
+
+// The size the caption fitting started from, 0 for a control never fitted.
+double FittingBase(const QWidget* w)
+{
+    return w->property("TagFloat").toReal() * pq::WidgetScale(w);
+}
+
+bool IsButtonFitted(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QCheckBox*>(w)
+           && !qobject_cast<const QRadioButton*>(w);
+}
+
+// Whether a caption fits at `size` the room the fitting measures it in: a
+// label's width less 2, a button's less 8 (and its icon), another
+// control's less 26, and 4 less than the height; a push or icon button
+// may break it into lines.
+bool FitsAt(const QWidget* w, double size)
+{
+    QFont font = w->font();
+    if (size == std::floor(size))
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size * 72.0 / w->logicalDpiY());
+    double width = w->width() - 26;
+    if (qobject_cast<const QLabel*>(w))
+        width = w->width() - 2;
+    else if (const auto* icon = qobject_cast<const IconButton*>(w))
+        width = w->width() - 8 - icon->iconPixelSize() - 7;
+    else if (IsButtonFitted(w))
+        width = w->width() - 8;
+    const QString text = FitOf(w).text;
+    const double height = w->height() - 4;
+    const bool wraps = qobject_cast<const QPushButton*>(w) || qobject_cast<const IconButton*>(w);
+    return pq::TextFits(text, font, width, height, false) || (wraps && pq::TextFits(text, font, width, height, true));
+}
+
+// A caption the fitting shrank by a pixel or more must need it: at its own
+// size it does not fit its control, or a button beside it that shares its
+// font does not. A fit made against room the control had not yet (a page
+// not laid out) shrinks a caption that fits.
+void CheckShrunk(const QList<QWidget*>& shown, QStringList& findings)
+{
+    const auto needsItsSize = [](const QWidget* w, double size) {
+        const double base = FittingBase(w);
+        return base > 0 && std::abs(FontPixels(w, w->font()) - size) < 0.01 && !FitsAt(w, base);
+    };
+    for (const QWidget* w : shown) {
+        const double base = FittingBase(w);
+        const double size = FontPixels(w, w->font());
+        // A font rounded to whole pixels at an interface size is not
+        // shrunk.
+        if (base <= 0 || size > base - 1 || !FitsAt(w, base))
+            continue;
+        const bool shared = std::any_of(shown.begin(), shown.end(), [&](const QWidget* other) {
+            return other != w && other->parentWidget() == w->parentWidget() && needsItsSize(other, size);
+        });
+        if (!shared)
+            findings << QStringLiteral("%1 \"%2\": shrunk to %3 px though it fits at %4 px")
+                            .arg(NameOf(w), FitOf(w).text)
+                            .arg(size, 0, 'f', 1)
+                            .arg(base, 0, 'f', 1);
+    }
+}
+
 } // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b)
@@ -446,7 +643,8 @@ CaptionFit FitOf(const QWidget* control)
     if (const auto* label = qobject_cast<const QLabel*>(control))
         return LabelFit(label);
     if (const auto* icon = qobject_cast<const IconButton*>(control))
-        return DrawnCaptionFit(icon->text(), icon->font(), icon->captionRect(), icon->captionOffset());
+        return DrawnCaptionFit(icon->text(), icon->font(), icon->captionRect(), icon->captionOffset(),
+                               pq::IsCaptionWrapped(icon));
     if (const auto* expander = qobject_cast<const Expander*>(control))
         return DrawnCaptionFit(expander->caption(), expander->font(), expander->captionRect(),
                                expander->captionOffset());
@@ -467,7 +665,7 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     const double dpr = shot.devicePixelRatio();
     const auto contrastAt = [&](QWidget* w, const QRect& area, const QString& text) {
         // A control switched off may look faint: it is no text to read.
-        if (!w->isEnabled())
+        if (!w->isEnabled() || shot.isNull())
             return;
         const QRect shown = area.intersected(VisiblePart(w));
         if (shown.width() < 2 || shown.height() < 2)
@@ -491,9 +689,11 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     };
     QList<QWidget*> widgets = top->findChildren<QWidget*>();
     widgets.prepend(top);
+    QList<QWidget*> shown;
     for (QWidget* w : widgets) {
         if (!ShownWhole(w) || (w != top && !top->isAncestorOf(w)) || w->window() != top->window())
             continue;
+        shown << w;
         if (auto* menu = qobject_cast<QMenu*>(w)) {
             // A menu makes itself as wide as its entries; each must stand
             // out from its row, the one under the mouse too.
@@ -529,6 +729,10 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
                             .arg(fit.room, 0, 'f', 1);
         contrastAt(w, fit.textArea, fit.text);
     }
+    CheckBesides(shown, findings);
+    CheckViewWidths(shown, findings);
+    CheckPictures(shown, findings);
+    CheckShrunk(shown, findings);
     return findings;
 }
 

@@ -298,6 +298,9 @@ void AddScriptEditorScenes(std::vector<Scene>& scenes, MainWindow* w)
     scenes.push_back({QStringLiteral("script run"),
                       [editor] {
                           pq::ScriptEditor* e = editor();
+                          // Run is pressed once the editor stands, its
+                          // captions fitted as it opened.
+                          QApplication::processEvents();
                           auto start = std::move(e->runScript);
                           e->runScript = [](const QString&) {};
                           e->run();

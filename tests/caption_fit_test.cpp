@@ -5,7 +5,8 @@
 //
 // Every window, panel, popup and menu on the screen: the same scenes on a
 // 1366 x 768, a 1920 x 1080 and a 2560 x 1440 screen, the window maximised
-// on one as the program starts.
+// on one as the program starts, and their captions as the window lays
+// them out there (the room a bar or a panel has follows the screen).
 //
 // Both run on the screens of tests/offscreen_screens.json, which the test
 // registration gives the offscreen platform: the captions on one with room
@@ -366,6 +367,11 @@ protected:
         for (const QScreen* screen : QGuiApplication::screens())
             screens << screen->availableGeometry();
         QStringList found = fitcheck::CheckPlacement(top, screens);
+        // The captions as the window lays them out on this screen; their
+        // contrast, and the toolkit's dialogs, are looked at by the caption
+        // sweep.
+        if (scene.varies != fitcheck::Varies::ByTheme)
+            found << fitcheck::CheckTree(top, QImage());
         // Every other window shown with it: a tip, a popup, an owned window.
         for (QWidget* other : QApplication::topLevelWidgets())
             if (other != top->window() && other->isVisible())

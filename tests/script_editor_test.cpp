@@ -5,6 +5,7 @@
 #include "app/script_editor/script_reference_panel.h"
 #include "app/work_area.h"
 #include "scripting/script_text.h"
+#include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/widgets/neon_cube.h"
@@ -440,6 +441,27 @@ TEST_F(Editor, TheMiniPanelFollowsTheInterfaceSize)
     EXPECT_EQ(editor->size(), QSize(516, 204));
     editor->finishRun(QString());
     SetInterfaceScale(1.0);
+}
+
+// The editor's captions are fitted as it shows, while the run panel's page
+// is not laid out: once the panel shows, its buttons have their captions
+// whole at their own size.
+TEST_F(Editor, TheRunPanelFitsItsCaptionsToTheRoomItShowsThem)
+{
+    auto* restore = editor->findChild<QPushButton*>(QStringLiteral("MiniRestore"));
+    ASSERT_NE(restore, nullptr);
+    restore->setText(QStringLiteral("Wiederherstellen"));
+    editor->show();
+    QApplication::processEvents();
+    AutoFitTexts(editor.get());
+    editor->run();
+    ASSERT_TRUE(editor->miniMode());
+    QApplication::processEvents();
+    const QStringList found = fitcheck::CheckTree(editor.get(), QImage());
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_GT(restore->property("TagFloat").toReal(), 0) << "fitted";
+    editor->finishRun(QString());
+    editor->hide();
 }
 
 // A status longer than the lines of its row ends in an ellipsis and says
