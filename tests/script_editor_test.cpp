@@ -242,7 +242,7 @@ TEST_F(Editor, ImportReadsOnAWorkerAndNamesWhatItLeftOut)
 {
     QTemporaryDir dir;
     std::vector<std::pair<QString, QByteArray>> members;
-    for (int i = 0; i <= kMaxArchiveScripts; ++i)
+    for (int i = 0; i <= kMaxImportScripts; ++i)
         members.emplace_back(QStringLiteral("s%1.pqs").arg(i), "RESET");
     const QString zip = dir.filePath(QStringLiteral("many.zip"));
     {
@@ -258,12 +258,12 @@ TEST_F(Editor, ImportReadsOnAWorkerAndNamesWhatItLeftOut)
     editor->importScripts(); // refused while the first is read
     ASSERT_TRUE(testloop::ProcessUntil([this] { return !editor->isImporting(); }));
     EXPECT_TRUE(editor->button(QStringLiteral("BtnOpen"))->isEnabled());
-    EXPECT_EQ(editor->scripts().size(), 13u + size_t(kMaxArchiveScripts));
+    EXPECT_EQ(editor->scripts().size(), 13u + size_t(kMaxImportScripts));
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Imported 1000 script(s)"));
     ASSERT_EQ(messages.size(), 1);
     const QStringList lines = messages[0].split(u'\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("many.zip: 1 script(s) skipped: the archive holds more than 1000 scripts"));
+    EXPECT_EQ(lines[0], QStringLiteral("many.zip: 1 script(s) skipped: the chosen files hold more than 1000 scripts"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("gone.pqs: not read: "))) << lines[1].toStdString();
 }
 
