@@ -207,7 +207,7 @@ TEST_F(Editor, ImportWithoutScriptsKeepsTheText)
     editor->chooseScriptFiles = [&] { return QStringList{zip}; };
     importAndWait();
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
-    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
     EXPECT_EQ(editor->scripts().size(), 13u);
 }
 
@@ -286,6 +286,36 @@ TEST_F(Editor, TheImportMessageShowsTenFilesAtMost)
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
 }
 
+TEST_F(Editor, AScriptTooLargeForTheMemoryLeftIsRefusedWithOneLine)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.pqs"));
+    const QString large = dir.filePath(QStringLiteral("large.pqs"));
+    ASSERT_TRUE(WriteScriptFile(small, QStringLiteral("RESET")));
+    ASSERT_TRUE(WriteScriptFile(large, QStringLiteral("RESET\n").repeated(2000)));
+    // Memory for the small script's document, not for the large one's.
+    editor->memoryRoomFor = [](qint64 bytes) { return bytes < 100000; };
+    setScript(QStringLiteral("SWAP"));
+    answer = true;
+    editor->chooseScriptFiles = [&] { return QStringList{large, small}; };
+    importAndWait();
+    ASSERT_EQ(editor->scripts().size(), 15u);
+    // The first imported script is refused: the memo keeps its text.
+    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("SWAP"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Not enough memory to show the script: large"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(editor->scriptList()->currentIndex(), -1);
+    // The editor goes on: the small one shows, the large one is refused
+    // again and the list keeps naming what the memo shows.
+    pick(14);
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Loaded: small"));
+    pick(13);
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Not enough memory to show the script: large"));
+    EXPECT_EQ(editor->scriptList()->currentIndex(), 14);
+}
+
 TEST_F(Editor, AnImportOutlivesTheEditor)
 {
     QTemporaryDir dir;
@@ -316,7 +346,7 @@ TEST_F(Editor, ResetRestoresTheExampleButNotDuringARun)
     setScript(QStringLiteral("RESET"));
     editor->run();
     editor->resetToDefaultScript();
-    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
 }
 
 TEST_F(Editor, ReferenceIndexJumpsAndScrollsBack)

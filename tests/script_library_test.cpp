@@ -247,8 +247,9 @@ TEST_F(ScriptImport, OneImportGivesAtMostItsScriptLimitWhateverTheFiles)
                                    path("a.zip")});
     ASSERT_EQ(taken.scripts.size(), size_t(pq::kMaxImportScripts));
     EXPECT_EQ(taken.scripts.back().name, "one");
-    EXPECT_EQ(taken.skipped, (QStringList{"one.pqs: not read: the chosen files hold more than 1000 scripts",
-                                          "a.zip: 600 script(s) skipped: the chosen files hold more than 1000 scripts"}));
+    EXPECT_EQ(taken.skipped,
+              (QStringList{"one.pqs: not read: the chosen files hold more than 1000 scripts",
+                           "a.zip: 600 script(s) skipped: the chosen files hold more than 1000 scripts"}));
     taken = pq::ImportScriptFiles({path("a.zip"), path("a.zip")});
     ASSERT_EQ(taken.scripts.size(), size_t(pq::kMaxImportScripts));
     EXPECT_EQ(taken.skipped,
