@@ -2,8 +2,8 @@
 // edit menu of text fields, the script picker's prompt, the interface size
 // entry, the print window's PDF printer and its messages, why a loaded
 // brush sheet cannot be used, the script editor's question before edits go
-// and its refusal of a script too large to show, and the answers of a
-// question box.
+// and its refusal of a script too large to show, what a failed command
+// tells, and the answers of a question box.
 #include "ui/off_list_texts.h"
 
 namespace pq {
@@ -125,6 +125,22 @@ constexpr OffListText kTexts[] = {
       "Za mało pamięci, aby wyświetlić skrypt:", "Memória insuficiente para mostrar o script:",
       "Недостаточно памяти, чтобы показать скрипт:", "Komut dosyasını göstermek için yeterli bellek yok:",
       "Недостатньо пам’яті, щоб показати скрипт:"}},
+    // What the user is told of a command that failed past start-up.
+    {"Not enough memory to finish the last action.",
+     {"内存不足，无法完成上一个操作。", "Nicht genug Speicher, um die letzte Aktion abzuschließen.",
+      "No hay memoria suficiente para terminar la última acción.",
+      "Mémoire insuffisante pour terminer la dernière action.",
+      "Memoria insufficiente per completare l'ultima azione.", "メモリが不足しているため、直前の操作を完了できませんでした。",
+      "메모리가 부족하여 마지막 작업을 완료할 수 없습니다.", "Onvoldoende geheugen om de laatste actie af te ronden.",
+      "Za mało pamięci, aby dokończyć ostatnią czynność.", "Memória insuficiente para concluir a última ação.",
+      "Недостаточно памяти, чтобы завершить последнее действие.", "Son işlemi bitirmek için yeterli bellek yok.",
+      "Недостатньо пам’яті, щоб завершити останню дію."}},
+    {"The last action failed:",
+     {"上一个操作失败：", "Die letzte Aktion ist fehlgeschlagen:", "La última acción falló:",
+      "La dernière action a échoué\u00A0:", "L'ultima azione non è riuscita:", "直前の操作に失敗しました：",
+      "마지막 작업이 실패했습니다:", "De laatste actie is mislukt:", "Ostatnia czynność nie powiodła się:",
+      "A última ação falhou:", "Последнее действие не удалось:", "Son işlem başarısız oldu:",
+      "Остання дія не вдалася:"}},
     {"no usable brush: every brush picture is fully transparent.",
      {"没有可用的画笔：每张画笔图片都是完全透明的。",
       "kein verwendbarer Pinsel: Jedes Pinselbild ist vollständig transparent.",
