@@ -27,16 +27,18 @@ protected:
     {
         app = dynamic_cast<pq::GuardedApplication*>(QCoreApplication::instance());
         ASSERT_NE(app, nullptr);
+        saved = app->tellUser;
         app->tellUser = [this](const QString& text) { told << text; };
     }
     void TearDown() override
     {
         if (app)
-            app->tellUser = nullptr;
+            app->tellUser = saved;
     }
     void post(std::function<void()> fn) { QMetaObject::invokeMethod(&context, std::move(fn), Qt::QueuedConnection); }
 
     pq::GuardedApplication* app = nullptr;
+    std::function<void(const QString&)> saved;
     QObject context;
     QStringList told;
 };

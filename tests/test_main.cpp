@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     // The program's application: an exception that leaves an event's
     // handler is stopped and reported there.
     pq::GuardedApplication app(argc, argv);
+    // In tests a handler that throws is a failure of the test running.
+    app.tellUser = [](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); };
     // Settings go to a folder of the test run, never the user's documents.
     QTemporaryDir settingsFolder;
     if (!settingsFolder.isValid())
