@@ -105,8 +105,9 @@ void FitToolkitDialog(QDialog& dialog, QSize designSize)
 void FitFileDialog(QFileDialog& dialog)
 {
     FitToolkitDialog(dialog, kFileDialogSize);
+    // A dialog the platform draws has no list of ours to fit.
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
-        new FileDialogFit(dialog, *list);
+        new FileDialogFit(dialog, *list); // owned by the dialog
 }
 
 void FitFileColumns(QTreeView& view)
