@@ -3,11 +3,14 @@
 // size, font and file list at the interface size.
 #include "ui/interface_scale.h"
 #include "ui/language_lists.h"
+#include "ui/theme.h"
+#include "ui/theme_style.h"
 #include "ui/toolkit_dialogs.h"
 #include "ui/toolkit_translation.h"
 
 #include "event_loop.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -22,8 +25,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,6 +177,28 @@ TEST(ToolkitDialogs, KeptInsideTheScreen)
     pq::FitToolkitDialog(dialog, QSize(200, screen.height()));
     EXPECT_EQ(dialog.width(), 200);
     EXPECT_LT(dialog.height(), screen.height());
+}
+
+TEST(ToolkitDialogs, AComboFilledAsTheDialogShowsShowsItsEntryWhole)
+{
+    const ScaleGuard guard;
+    // The program's style at twice the size: its padding left the print
+    // dialog's printer list two pixels short of "Print to File (PDF)".
+    pq::SetInterfaceScale(2.0);
+    QWidget window;
+    pq::SetDesignStyleSheet(&window, pq::ThemeStyleSheet(pq::ThemeStyleResourceName()));
+    QDialog dialog(&window);
+    auto* printers = new QComboBox(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(printers);
+    pq::FitToolkitDialog(dialog);
+    // Filled as the print dialog fills it, when it shows.
+    printers->addItem(QStringLiteral("Print to File (PDF)"));
+    dialog.show();
+    QApplication::processEvents();
+    QStyleOptionComboBox option;
+    option.initFrom(printers);
+    const QRect room = printers->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, printers);
+    EXPECT_GE(room.width(), QFontMetricsF(printers->font()).horizontalAdvance(printers->currentText()));
 }
 
 // A file dialog over a folder, shown once its files are listed.

@@ -10,13 +10,19 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
 
 namespace pq {
 namespace {
@@ -36,6 +42,34 @@ const QScreen* ScreenOf(const QDialog& dialog)
     return QGuiApplication::primaryScreen();
 }
 
+// A combo box of a dialog sized to its contents as wide as its longest
+// entry: the toolkit sizes it by whole-pixel text widths, which a scaled
+// style's padding can leave a pixel or two short.
+void WidenCombosToEntries(QDialog& dialog)
+{
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) {
+        if (box->isEditable() || box->count() == 0)
+            continue;
+        box->ensurePolished();
+        // What the style keeps around the text, at an ample width.
+        constexpr int kProbe = 1000;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect = QRect(0, 0, kProbe, box->sizeHint().height());
+        const int frame =
+            kProbe - box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+        const QFontMetricsF metrics(box->font());
+        double widest = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            const int icon = box->itemIcon(i).isNull() ? 0 : box->iconSize().width() + 4;
+            widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)) + icon);
+        }
+        const int need = int(std::ceil(widest)) + frame + 2;
+        if (box->sizeHint().width() < need)
+            box->setMinimumWidth(need);
+    }
+}
+
 // The side list of places as wide as its entries, within its share.
 void FitSidebar(QFileDialog& dialog)
 {
@@ -51,32 +85,25 @@ void FitSidebar(QFileDialog& dialog)
         splitter->setSizes({width, total - width});
 }
 
-// Fits the places and the file list as the dialog shows, the list again
-// whenever a folder has been listed.
-class FileDialogFit : public QObject {
+// Runs a fit each time a dialog shows: some dialogs fill their lists only
+// then (the print dialog its printers).
+class FitAtShow : public QObject {
 public:
-    FileDialogFit(QFileDialog& dialog, QTreeView& list) : QObject(&dialog), dialog_(dialog), list_(list)
+    FitAtShow(QDialog& dialog, std::function<void()> fit) : QObject(&dialog), fit_(std::move(fit))
     {
         dialog.installEventFilter(this);
-        // The model reads each folder on a thread of its own and says when
-        // it has listed it.
-        if (auto* model = dialog.findChild<QFileSystemModel*>())
-            connect(model, &QFileSystemModel::directoryLoaded, this, [this] { FitFileColumns(list_); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &dialog_ && event->type() == QEvent::Show) {
-            FitSidebar(dialog_);
-            FitFileColumns(list_);
-        }
+        if (watched == parent() && event->type() == QEvent::Show)
+            fit_();
         return false;
     }
 
 private:
-    QFileDialog& dialog_;
-    QTreeView& list_;
+    std::function<void()> fit_;
 };
 
 } // namespace
@@ -92,8 +119,13 @@ void FitToolkitDialog(QDialog& dialog, QSize designSize)
     for (QComboBox* box : dialog.findChildren<QComboBox*>())
         box->setIconSize(icon);
     WidenButtonsToCaptions(&dialog);
-    if (designSize.isEmpty())
+    if (designSize.isEmpty()) {
+        new FitAtShow(dialog, [&dialog] { // owned by the dialog
+            WidenButtonsToCaptions(&dialog);
+            WidenCombosToEntries(dialog);
+        });
         return;
+    }
     QSize size(Units(designSize.width()), Units(designSize.height()));
     if (const QScreen* screen = ScreenOf(dialog)) {
         const QSize room = screen->availableGeometry().size();
@@ -106,8 +138,17 @@ void FitFileDialog(QFileDialog& dialog)
 {
     FitToolkitDialog(dialog, kFileDialogSize);
     // A dialog the platform draws has no list of ours to fit.
-    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
-        new FileDialogFit(dialog, *list); // owned by the dialog
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    new FitAtShow(dialog, [&dialog, list] { // owned by the dialog
+        FitSidebar(dialog);
+        FitFileColumns(*list);
+    });
+    // The model reads each folder on a thread of its own and says when it
+    // has listed it.
+    if (auto* model = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, list, [list] { FitFileColumns(*list); });
 }
 
 void FitFileColumns(QTreeView& view)

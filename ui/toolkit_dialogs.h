@@ -19,7 +19,8 @@ inline constexpr QSize kFileDialogSize{720, 480};
 
 // A stock dialog in the interface font at the current scale, with icons
 // and buttons to match; a non-empty `designSize` (design units) sizes it,
-// within the screen it opens on.
+// within the screen it opens on, else its contents do, combo boxes as wide
+// as their entries.
 void FitToolkitDialog(QDialog& dialog, QSize designSize = {});
 
 // A file dialog fitted as above at kFileDialogSize, whose list columns fit
