@@ -29,6 +29,7 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
@@ -341,58 +342,83 @@ bool ScrollsToEveryRow(const QAbstractItemView* view)
     return !combo || combo->count() > combo->maxVisibleItems();
 }
 
-// The rows of a list (an effect list, a combo box's popup): each caption
-// must fit the room its row leaves for text and stand out from the row.
-// `contrastAt` measures an area of the viewport.
+// One item of a view: its caption whole in the room its cell leaves for
+// text, and standing out.
 template <typename ContrastAt>
-void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt& contrastAt)
+void CheckItem(QAbstractItemView* view, const QModelIndex& index, QStringList& findings, const ContrastAt& contrastAt)
 {
     QWidget* port = view->viewport();
     const QAbstractItemModel* model = view->model();
+    const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
+    const QRect rowRect = view->visualRect(index);
+    // A header view lists its model's rows with no room of their own.
+    if (text.trimmed().isEmpty() || rowRect.height() <= 0)
+        return;
+    // A row whose line of text the view neither shows whole nor can
+    // scroll to is cut off (a popup list too short for its entries).
+    // The band of its line's glyphs: the line less a pixel each side.
+    const int line = std::min(QFontMetrics(view->font()).height(), rowRect.height()) - 2;
+    const QRect textBand(port->rect().left(), rowRect.top() + (rowRect.height() - line) / 2, port->rect().width(),
+                         line);
+    if (!port->rect().contains(textBand) && !ScrollsToEveryRow(view))
+        findings << QStringLiteral("%1 item \"%2\": its line %3 px high, %4 px of it shown")
+                        .arg(NameOf(view), text)
+                        .arg(line)
+                        .arg((textBand & port->rect()).height());
+    if (!rowRect.intersects(port->rect()))
+        return;
+    const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
+    QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    // A row wider than a list that never scrolls sideways is cut at
+    // the list's edge.
+    if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        room = room.intersected(port->rect());
+    const QFontMetricsF metrics(option.font);
+    const double width = metrics.horizontalAdvance(text);
+    if (width > room.width() + kSlack)
+        findings << QStringLiteral("%1 item \"%2\": text %3 px in %4 px")
+                        .arg(NameOf(view), text)
+                        .arg(width, 0, 'f', 1)
+                        .arg(room.width());
+    if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
+        return;
+    const double height = std::min<double>(metrics.height(), room.height());
+    const QRect textArea =
+        QRectF(room.left(), room.center().y() - height / 2, std::min<double>(width + 2, room.width()), height)
+            .toAlignedRect();
+    contrastAt(port, textArea, text);
+}
+
+// The columns of a view that hold text: every shown column of a tree (a
+// file list's names, sizes, types and dates), the one column of a list.
+QList<int> TextColumns(const QAbstractItemView* view)
+{
+    if (const auto* list = qobject_cast<const QListView*>(view))
+        return {list->modelColumn()};
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    if (!tree)
+        return {0};
+    QList<int> columns;
+    for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column)
+        if (!tree->isColumnHidden(column))
+            columns << column;
+    return columns;
+}
+
+// The rows of a list (an effect list, a combo box's popup, a file list):
+// each caption must fit the room its row leaves for text and stand out
+// from the row. `contrastAt` measures an area of the viewport.
+template <typename ContrastAt>
+void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt& contrastAt)
+{
+    const QAbstractItemModel* model = view->model();
     const auto* list = qobject_cast<const QListView*>(view);
-    const int column = list ? list->modelColumn() : 0;
+    const QList<int> columns = TextColumns(view);
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         if (list && list->isRowHidden(row))
             continue;
-        const QModelIndex index = model->index(row, column, view->rootIndex());
-        const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
-        const QRect rowRect = view->visualRect(index);
-        // A header view lists its model's rows with no room of their own.
-        if (text.trimmed().isEmpty() || rowRect.height() <= 0)
-            continue;
-        // A row whose line of text the view neither shows whole nor can
-        // scroll to is cut off (a popup list too short for its entries).
-        // The band of its line's glyphs: the line less a pixel each side.
-        const int line = std::min(QFontMetrics(view->font()).height(), rowRect.height()) - 2;
-        const QRect textBand(port->rect().left(), rowRect.top() + (rowRect.height() - line) / 2, port->rect().width(),
-                             line);
-        if (!port->rect().contains(textBand) && !ScrollsToEveryRow(view))
-            findings << QStringLiteral("%1 item \"%2\": its line %3 px high, %4 px of it shown")
-                            .arg(NameOf(view), text)
-                            .arg(line)
-                            .arg((textBand & port->rect()).height());
-        if (!rowRect.intersects(port->rect()))
-            continue;
-        const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
-        QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
-        // A row wider than a list that never scrolls sideways is cut at
-        // the list's edge.
-        if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            room = room.intersected(port->rect());
-        const QFontMetricsF metrics(option.font);
-        const double width = metrics.horizontalAdvance(text);
-        if (width > room.width() + kSlack)
-            findings << QStringLiteral("%1 item \"%2\": text %3 px in %4 px")
-                            .arg(NameOf(view), text)
-                            .arg(width, 0, 'f', 1)
-                            .arg(room.width());
-        if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
-            continue;
-        const double height = std::min<double>(metrics.height(), room.height());
-        const QRect textArea =
-            QRectF(room.left(), room.center().y() - height / 2, std::min<double>(width + 2, room.width()), height)
-                .toAlignedRect();
-        contrastAt(port, textArea, text);
+        for (const int column : columns)
+            CheckItem(view, model->index(row, column, view->rootIndex()), findings, contrastAt);
     }
 }
 
@@ -715,8 +741,20 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
         }
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             const QString shown = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
-            if (!shown.isEmpty())
+            // Text selected whole (a save dialog's proposed name) is drawn
+            // in the selection's colours.
+            if (!shown.isEmpty() && edit->selectedText() == shown) {
+                const QPalette& colours = edit->palette();
+                const QColor text = colours.color(QPalette::HighlightedText);
+                const QColor fill = colours.color(QPalette::Highlight);
+                if (const double ratio = ContrastRatio(text, fill); ratio < kLeastContrast)
+                    findings << QStringLiteral("%1 \"%2\": selected, contrast %3:1 (%4 on %5)")
+                                    .arg(NameOf(w), shown)
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(text.name(), fill.name());
+            } else if (!shown.isEmpty()) {
                 contrastAt(w, edit->contentsRect().adjusted(2, 2, -2, -2), shown);
+            }
             continue;
         }
         const CaptionFit fit = FitOf(w);
