@@ -4,6 +4,7 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/menu_keys.h"
+#include "app/monitor_watch.h"
 #include "event_loop.h"
 #include "ui/settings.h"
 
@@ -31,6 +32,9 @@ protected:
         window->commandLine = {QStringLiteral("pastelloquin")};
         window->show();
         ASSERT_TRUE(ProcessUntil([&] { return window->initialized; }));
+        // The tests size the window past the test screen; the display watch
+        // would put the maximised window back into it at its next tick.
+        window->monitorWatch().timer().stop();
         window->setMinimumSize(0, 0);
         window->setGeometry(0, 0, 1400, 1000);
     }
