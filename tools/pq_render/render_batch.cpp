@@ -106,14 +106,15 @@ int RunBatch(int number, const int (&values)[5], const std::optional<QString>& s
     pq::BatchPorts ports;
     ports.load = [&host](const QString& file, std::function<void(const QString&)> done) {
         gfx::Image image;
+        QString cause;
+        bool noMemory = false;
         try {
-            image = gfx::DecodeFile(file);
+            image = gfx::DecodeFile(file, &cause);
         } catch (const std::bad_alloc&) {
-            done(QStringLiteral("Image too large for available memory: ") + file);
-            return;
+            noMemory = true;
         }
         if (image.isNull()) {
-            done(QStringLiteral("Failed to load image: ") + file);
+            done(pq::LoadFailureText(file, cause, noMemory));
             return;
         }
         host.source = image;
