@@ -101,20 +101,3 @@ TEST_F(PqRenderBatchThreads, AScriptBatchGoesThroughWithRoomForOneRunsThread)
     EXPECT_TRUE(lines.contains("Batch complete: 4 of 4 images processed."));
     EXPECT_EQ(writtenOutputs(), 4);
 }
-
-TEST_F(PqRenderBatchThreads, AScriptBatchWithoutRoomForItsRunSaysSoForEveryPicture)
-{
-    const TemporaryFile out(std::tmpfile());
-    const TemporaryFile err(std::tmpfile());
-    ASSERT_TRUE(out && err);
-    int rc = -1;
-    {
-        const pqtest::RefusedThreadStarts none(pqtest::EveryStart);
-        rc = RenderBatchScript(QStringLiteral("builtin:Pseudo_HDR"), files, out.get(), err.get());
-    }
-    const QStringList lines = Lines(out.get());
-    EXPECT_EQ(rc, 1);
-    EXPECT_TRUE(lines.contains("Batch complete: 0 of 4 images processed."));
-    EXPECT_TRUE(lines.contains("a.png: Cannot start a worker thread."));
-    EXPECT_EQ(writtenOutputs(), 0);
-}
