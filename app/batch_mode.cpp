@@ -273,7 +273,8 @@ void BatchMode::load(const QString& file, std::function<void(const QString&)> do
     Document& document = parts_.document;
     document.beginBackgroundWorker();
     const std::weak_ptr<BatchMode*> weak = self_;
-    const auto handBack = [weak, file, done, &document](const gfx::Image& image, bool tooLarge) {
+    // `cause`: why the decode gave no picture.
+    const auto handBack = [weak, file, done, &document](const gfx::Image& image, const QString& cause, bool noMemory) {
         const auto self = weak.lock();
         if (!self) {
             document.endBackgroundWorker();
@@ -281,10 +282,8 @@ void BatchMode::load(const QString& file, std::function<void(const QString&)> do
         }
         BatchMode& batch = **self;
         QString error;
-        if (tooLarge)
-            error = Translate(QStringLiteral("Image too large for available memory: ")) + file;
-        else if (image.isNull())
-            error = Translate(QStringLiteral("Failed to load image: ")) + file;
+        if (image.isNull())
+            error = LoadFailureText(file, cause, noMemory);
         if (error.isEmpty()) {
             const QString previousName = document.sourceFileName;
             document.sourceFileName = file;
@@ -305,13 +304,15 @@ void BatchMode::load(const QString& file, std::function<void(const QString&)> do
     try {
         platform::StartThread([file, handBack, &document] {
             gfx::Image image;
-            bool tooLarge = false;
+            QString cause;
+            bool noMemory = false;
             try {
-                image = gfx::DecodeFile(file);
+                image = gfx::DecodeFile(file, &cause);
             } catch (const std::bad_alloc&) {
-                tooLarge = true;
+                noMemory = true;
             }
-            if (!platform::CurrentUiBridge().post([handBack, image, tooLarge] { handBack(image, tooLarge); }))
+            if (!platform::CurrentUiBridge().post(
+                    [handBack, image, cause, noMemory] { handBack(image, cause, noMemory); }))
                 document.backgroundWorkers.fetch_sub(1);
         }).detach();
     } catch (...) {

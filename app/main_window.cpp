@@ -22,6 +22,7 @@
 #include "panels/overlay_host.h"
 #include "ui/debug_log.h"
 #include "ui/interface_scale.h"
+#include "ui/paint_memory_guard.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
 #include "ui/translate.h"
@@ -78,6 +79,8 @@ MainWindow::MainWindow(QWidget* parent)
     }
     canvas_->dividerX() = width() / 2.0;
     document_.onDeferredClose = [this] { close(); };
+    // A window short of memory for its picture paints on.
+    new PaintMemoryGuard(*this);
     effectPanel().showSelectedEffect();
 
     if (gSplash)

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "platform/numeric.h"
+#include "platform/thread_start.h"
 
 #include <QFileInfo>
 
@@ -9,6 +10,11 @@
 #include <random>
 
 namespace pq {
+
+bool RoomForToolkitThreads()
+{
+    return platform::RoomForThreads(kToolkitThreadsAtFirstShow);
+}
 
 QString StartupErrorText(const QString& message)
 {

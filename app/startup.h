@@ -13,6 +13,16 @@ inline constexpr const char* kProductTitle = "Pastelloquin 4.40";
 // Milliseconds from the splash's creation to the hand-over to the main window.
 inline constexpr int kSplashHandOverMs = 5500;
 
+// Threads the toolkit starts of its own when the first window shows: the
+// accessibility bridge's session-bus thread. The toolkit waits on it for
+// ever when it cannot start.
+inline constexpr int kToolkitThreadsAtFirstShow = 1;
+
+// Whether the system has room for the toolkit's threads of the first
+// show; asked just before it, so that a program short of threads says so
+// and ends instead of hanging on the splash.
+bool RoomForToolkitThreads();
+
 // "Pastelloquin startup error: " + message + two line breaks + "The
 // application will now exit."
 QString StartupErrorText(const QString& message);

@@ -267,7 +267,7 @@ Image DecodeData(const QByteArray& bytes, QString* error)
     Image result = Image::adopt(std::move(image));
     if (result.isNull()) {
         platform::NoteOutOfMemory();
-        SetError(error, QStringLiteral("not enough memory for the image"));
+        SetError(error, QString::fromLatin1(kNoMemoryForImage));
     }
     return result;
 }

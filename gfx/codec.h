@@ -30,6 +30,8 @@ ImageFormat FormatFromExtension(const QString& pathOrExt);
 // image and *error; a damaged file never yields a partly decoded picture.
 Image DecodeFile(const QString& path, QString* error = nullptr);
 Image DecodeData(const QByteArray& bytes, QString* error = nullptr);
+// The *error of a decode that found no memory for the picture.
+inline constexpr char kNoMemoryForImage[] = "not enough memory for the image";
 
 // Encodes as Jpeg, Png, WebP or Bmp; the other formats are refused.
 // quality 1..100 (clamped): JPEG and WebP quality (WebP 100 is lossless);

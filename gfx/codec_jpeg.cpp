@@ -50,8 +50,14 @@ JpegRead& ReadOf(j_common_ptr cinfo)
 [[noreturn]] void Fail(j_common_ptr cinfo)
 {
     JpegRead& read = ReadOf(cinfo);
-    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) {
         platform::NoteOutOfMemory();
+        // Said as such, not as a damaged file.
+        if (read.message[0] == 0) {
+            std::snprintf(read.message, JMSG_LENGTH_MAX, "%s", kNoMemoryForImage);
+            read.ownMessage = true;
+        }
+    }
     if (read.message[0] == 0)
         cinfo->err->format_message(cinfo, read.message);
     std::longjmp(read.jump, 1);
@@ -171,7 +177,7 @@ bool RunLibjpeg(JpegRead& read, const uint8_t* data, size_t size)
     *read.image = QImage(int(cinfo.output_width), int(cinfo.output_height), format);
     if (read.image->isNull()) {
         platform::NoteOutOfMemory();
-        std::snprintf(read.message, JMSG_LENGTH_MAX, "not enough memory for the image");
+        std::snprintf(read.message, JMSG_LENGTH_MAX, "%s", kNoMemoryForImage);
         read.ownMessage = true;
         return false;
     }

@@ -123,7 +123,7 @@ void Allocate(PngRead& read, png_uint_32 width, png_uint_32 height)
     *read.image = QImage(int(width), int(height), format);
     if (read.image->isNull()) {
         platform::NoteOutOfMemory();
-        Refuse(read, "not enough memory for the image");
+        Refuse(read, kNoMemoryForImage);
     }
     if (format == QImage::Format_Indexed8) {
         png_bytep alphas = nullptr;
@@ -239,7 +239,7 @@ bool DecodePng(const QByteArray& bytes, QImage& image, QString* error)
         image = QImage();
         if (error) {
             const QString text = QString::fromLocal8Bit(read.message);
-            *error = !created         ? QStringLiteral("not enough memory")
+            *error = !created         ? QString::fromLatin1(kNoMemoryForImage)
                      : read.ownMessage ? text
                                        : QStringLiteral("the PNG file is damaged (%1)").arg(text);
         }

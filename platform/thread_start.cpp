@@ -8,8 +8,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -20,6 +25,20 @@ std::function<bool(int)> gRefuse; // under gRefusalMutex
 int gStarts = 0;                  // under gRefusalMutex
 std::atomic<int> gRunning{0};
 std::atomic<bool> gRanShort{false};
+
+#if defined(__linux__)
+// A joined thread still counts against the limit on threads for a moment:
+// the system lets the join return before it has let the thread go. The
+// thread's entry under /proc goes with that count.
+void AwaitLeaving(const std::vector<pid_t>& tids)
+{
+    for (const pid_t tid : tids) {
+        const std::string entry = "/proc/self/task/" + std::to_string(tid);
+        for (int tries = 0; tries < 1000 && ::access(entry.c_str(), F_OK) == 0; ++tries)
+            SleepMs(1);
+    }
+}
+#endif
 
 } // namespace
 
@@ -82,12 +101,21 @@ bool RoomForThreads(int count)
     std::condition_variable released;
     bool release = false;
     std::vector<std::thread> held;
+#if defined(__linux__)
+    std::vector<pid_t> tids; // under mutex
+#endif
     bool room = true;
     try {
         held.reserve(size_t(std::max(count, 0)));
+#if defined(__linux__)
+        tids.reserve(size_t(std::max(count, 0)));
+#endif
         for (int i = 0; i < count; ++i)
             held.push_back(detail::Launch([&] {
                 std::unique_lock lock(mutex);
+#if defined(__linux__)
+                tids.push_back(::gettid());
+#endif
                 released.wait(lock, [&] { return release; });
             }));
     } catch (const std::system_error&) {
@@ -102,6 +130,9 @@ bool RoomForThreads(int count)
     released.notify_all();
     for (std::thread& t : held)
         t.join();
+#if defined(__linux__)
+    AwaitLeaving(tids);
+#endif
     return room;
 }
 

@@ -71,7 +71,8 @@ bool ThreadsRanShort();
 
 // Whether the system has room for `count` more threads now: starts them,
 // holding each until all have started or one could not, then lets them
-// end.
+// end; returns once they have left the process, so that their room is
+// free for the next start.
 bool RoomForThreads(int count);
 
 // A thread the caller cannot do without (a run's own): std::thread(body,

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,33 @@ TEST(CodecDamage, HugeJpegClaimOfATinyFileIsRefusedWithinItsBound)
     // The picture itself is 900 MB; the plug-in route took 3.8 GB.
     const int status = damaged::RunWithMemoryAllowance(1400 * kMiB, [&] { return Refused(tiny) ? 0 : 1; });
     EXPECT_EQ(status, 0);
+}
+
+TEST(CodecDamage, AJpegLibjpegFindsNoMemoryForIsToldSoNotCalledDamaged)
+{
+    if (damaged::kAddressSanitizer)
+        GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
+    // Progressive: libjpeg holds every coefficient of the 250 MB picture
+    // as well, about 190 MB more.
+    constexpr int kWidth = 9000, kHeight = 7000;
+    QByteArray jpeg;
+    {
+        QImage pixels(kWidth, kHeight, QImage::Format_RGB32);
+        pixels.fill(0xFF336699);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(pixels));
+    }
+    // Room for the picture, not for the coefficients.
+    const int status = damaged::RunWithMemoryAllowance(int64_t(kWidth) * kHeight * 4 + 48 * kMiB, [&] {
+        QString error;
+        if (!Refused(jpeg, &error))
+            return 3;
+        return error == QLatin1String(gfx::kNoMemoryForImage) ? 0 : error.contains(QStringLiteral("damaged")) ? 1 : 2;
+    });
+    EXPECT_EQ(status, 0) << "1: called damaged; 2: another cause; 3: decoded";
 }
 
 QStringList gQtWarnings;

@@ -12,6 +12,7 @@
 #include "engine/runtime/effect_runtime.h"
 #include "engine/runtime/effect_table.h"
 #include "image_compare.h"
+#include "refused_thread_starts.h"
 #include "platform/ui_bridge.h"
 #include "scripting/script_runner.h"
 #include "ui/interface_scale.h"
@@ -282,4 +283,31 @@ TEST_F(WindowBatch, NoEditorScriptAndNoPreviewWhileItRuns)
     ASSERT_TRUE(ProcessUntil([this] { return !batch().running(); }));
     EXPECT_TRUE(window->scripts().busyReason().isEmpty());
     EXPECT_FALSE(window->previewPanel().brushApplying());
+}
+
+// Room for one thread at a time: each file's load, step and save start
+// only after the last one's thread has ended, and every file goes through.
+TEST_F(WindowBatch, GoesThroughWithRoomForOneThreadAtATime)
+{
+    const pq::ScopedEffectOverride green(300, GreenEffect);
+    window->effectPanel().addTextureSwitch()->setChecked(false);
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "script" : "effect");
+        messages.clear();
+        window->commands().run(QStringLiteral("batch"));
+        ASSERT_TRUE(batch().startPanel() && batch().startPanel()->isVisible());
+        if (script) {
+            QComboBox* combo = batch().startPanel()->scriptCombo;
+            const int index = combo->findText(QStringLiteral("Pseudo HDR"));
+            ASSERT_GE(index, 0);
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        }
+        pqtest::RefusedThreadStarts limit(pqtest::EveryStart);
+        limit.limitTo(1);
+        batch().startPanel()->startButton->click();
+        ASSERT_TRUE(ProcessUntil([this] { return !batch().running(); }, 60000));
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.last(), "Batch complete: 3 of 3 images processed.");
+    }
 }

@@ -44,6 +44,7 @@
 #include <cstring>
 
 #include "caption_fit_checks.h"
+#include "damaged_files.h"
 #include "event_loop.h"
 #include "main_window_fixture.h"
 
@@ -168,6 +169,34 @@ TEST_F(Workspace, SelectingAnEffectShowsItsSlidersAndResetsRestoreDefaults)
     window->selectListedEffect(4, 4);
     EXPECT_EQ(doc().lut.name, QStringLiteral("Mine"));
     EXPECT_EQ(pq::EffectDisplayName(402), QStringLiteral("Sepia"));
+}
+
+// A photo there is no memory for is told as such, not as a file that
+// would not load. The open runs in a child process allowed less memory
+// than the picture needs.
+TEST_F(Workspace, APhotoThereIsNoMemoryForIsToldSo)
+{
+    if (damaged::kAddressSanitizer)
+        GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
+    // 250 MB of pixels, more than the process has free, in a file of a
+    // megabyte; written from memory of its own, as a picture's freed memory
+    // is kept for the next picture of its size.
+    const QString photo = dir.filePath(QStringLiteral("large.jpg"));
+    {
+        QImage pixels(9000, 7000, QImage::Format_RGB32);
+        pixels.fill(0xFF336699);
+        ASSERT_TRUE(pixels.save(photo, "JPEG", 90));
+    }
+    ASSERT_LT(QFile(photo).size(), 4 << 20);
+    const QStringList expected{QStringLiteral("Image too large for available memory: ") + photo,
+                               QStringLiteral("Failed to load image: ") + photo};
+    const int told = damaged::RunWithMemoryAllowance(int64_t(24) << 20, [&] {
+        if (window->documentActions().openImageFile(photo))
+            return 3;
+        return messages.size() == 1 && expected.contains(messages[0]) ? int(expected.indexOf(messages[0])) : 2;
+    });
+    EXPECT_EQ(told, 0) << "1: failed to load; 2: another message; 3: opened";
+    EXPECT_TRUE(messages.isEmpty()) << "told in the child only";
 }
 
 TEST_F(Workspace, OpeningAFileAndAFailedOpen)

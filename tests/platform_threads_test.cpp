@@ -411,3 +411,19 @@ TEST(QtBridge, MadeOnAWorkerServesTheApplicationThread)
 }
 
 } // namespace
+
+// The threads a look for room starts have left the process when it
+// returns: the room they took is free again for the start that follows.
+TEST(ThreadStarts, TheThreadsOfALookForRoomAreGoneWhenItReturns)
+{
+    const auto tasks = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = tasks();
+    int left = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(platform::RoomForThreads(4));
+        left += tasks() > before ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0) << "of 200 looks";
+}

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "event_loop.h"
+#include "refused_thread_starts.h"
 
 #include <chrono>
 #include <functional>
@@ -77,6 +78,17 @@ TEST(StartupText, ErrorMessageHasTheFixedWording)
 {
     EXPECT_EQ(pq::StartupErrorText(QStringLiteral("out of memory")),
               QStringLiteral("Pastelloquin startup error: out of memory\r\n\r\nThe application will now exit."));
+}
+
+// The first show needs room for the toolkit's own threads: without it the
+// program ends with its message before showing anything.
+TEST(StartupThreads, TheFirstShowNeedsRoomForTheToolkitsThreads)
+{
+    pqtest::RefusedThreadStarts limit(pqtest::EveryStart);
+    limit.limitTo(pq::kToolkitThreadsAtFirstShow - 1);
+    EXPECT_FALSE(pq::RoomForToolkitThreads());
+    limit.limitTo(pq::kToolkitThreadsAtFirstShow);
+    EXPECT_TRUE(pq::RoomForToolkitThreads());
 }
 
 TEST(StartupArguments, FirstArgumentMustNameAnExistingFile)

@@ -79,15 +79,16 @@ bool DocumentActions::openImageFile(const QString& fileName)
     if (!document_.canReplaceDocument())
         return false;
     gfx::Image image;
+    QString cause;
+    bool noMemory = false;
     try {
         const WaitCursor wait;
-        image = gfx::DecodeFile(fileName);
+        image = gfx::DecodeFile(fileName, &cause);
     } catch (const std::bad_alloc&) {
-        dialogs_.tell(Translate(QStringLiteral("Image too large for available memory: ")) + fileName);
-        return false;
+        noMemory = true;
     }
     if (image.isNull()) {
-        dialogs_.tell(Translate(QStringLiteral("Failed to load image: ")) + fileName);
+        dialogs_.tell(LoadFailureText(fileName, cause, noMemory));
         return false;
     }
     // The name is set first: the gallery names the source tile after it.

@@ -3,6 +3,7 @@
 #include "gfx/codec.h"
 #include "gfx/dpi_marking.h"
 #include "platform/file_write.h"
+#include "ui/translate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,6 +111,13 @@ bool SaveImageTo(const gfx::Image& image, const QString& fileName, QString* erro
         gfx::MarkPngDpi300(bytes);
 
     return platform::WriteFileAtomically(fileName, bytes, error);
+}
+
+QString LoadFailureText(const QString& fileName, const QString& cause, bool noMemory)
+{
+    if (noMemory || cause == QLatin1String(gfx::kNoMemoryForImage))
+        return Translate(QStringLiteral("Image too large for available memory: ")) + fileName;
+    return Translate(QStringLiteral("Failed to load image: ")) + fileName;
 }
 
 } // namespace pq

@@ -40,4 +40,10 @@ SaveProposal ProposeSaveName(const QString& sourceFileName);
 // other extension) on failure.
 bool SaveImageTo(const gfx::Image& image, const QString& fileName, QString* error = nullptr);
 
+// What opening `fileName` tells when decoding gave no picture, translated:
+// a picture there was no memory for (`noMemory`, or DecodeFile's `cause`
+// says so) is "Image too large for available memory: ", anything else
+// "Failed to load image: ", each followed by the name.
+QString LoadFailureText(const QString& fileName, const QString& cause, bool noMemory = false);
+
 } // namespace pq

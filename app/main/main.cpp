@@ -45,6 +45,15 @@ bool DisplayAvailable()
 #endif
 }
 
+// No threads: a message box would wait for ever on one that cannot start.
+[[noreturn]] void EndForWantOfThreads()
+{
+    std::fprintf(stderr, "%s\n",
+                 pq::StartupErrorText(QString::fromLatin1(platform::kCannotStartWorker)).toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void ReportStartupError(const QString& message)
 {
     const QString text = pq::StartupErrorText(message);
@@ -82,13 +91,9 @@ int main(int argc, char* argv[])
     }
 
     pq::GuardedApplication app(argc, argv);
-    if (!platform::SettleQtThreadPool()) {
-        // No message box: drawing one may wait on the pool for ever.
-        std::fprintf(stderr, "%s\n",
-                     pq::StartupErrorText(QString::fromLatin1(platform::kCannotStartWorker)).toLocal8Bit().constData());
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
+    // The pool's thread: drawing waits on it.
+    if (!platform::SettleQtThreadPool())
+        EndForWantOfThreads();
     // Threads made from here on inherit clean vector registers.
     platform::ClearUpperSimdState();
     QApplication::setApplicationName(QStringLiteral("Pastelloquin"));
@@ -104,6 +109,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<pq::SplashHandOver> handOver;
     std::unique_ptr<pq::MainWindow> mainWindow;
     std::unique_ptr<pq::LanguageLists> languages;
+    // The toolkit's own threads of the first show.
+    if (!pq::RoomForToolkitThreads())
+        EndForWantOfThreads();
     try {
         splash = std::make_unique<pq::SplashScreen>();
         handOver = std::make_unique<pq::SplashHandOver>(*splash);

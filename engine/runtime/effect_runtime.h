@@ -33,6 +33,11 @@ using EffectRunEnded = std::function<void(const EffectRunEnd&)>;
 // returns. Not when the window is gone.
 void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, EffectRunEnded ended);
 
+// The same full run on the calling thread, the UI thread of a program
+// without a window (tools): it needs no thread of its own, so it goes
+// wherever the program itself runs. Reports its end before it returns.
+void ProcessEffectHere(int effectNumber, int p1, int p2, int p3, int p4, int p5, EffectRunEnded ended);
+
 // Runs an effect synchronously on the calling thread (scripts, the manual
 // brush, tools), reading Source and painting into Dest. Numbers without a
 // routine return at once and leave Dest alone. Uses the calling thread's run

@@ -297,7 +297,11 @@ void Worker(std::shared_ptr<EffectRun> run)
     gWorkers.fetch_sub(1);
 }
 
-void StartEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, bool preview, EffectRunEnded ended)
+// Where a full run works: on a worker of its own, or on the calling thread.
+enum class RunThread { Own, Calling };
+
+void StartEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, bool preview, EffectRunEnded ended,
+                 RunThread where = RunThread::Own)
 {
     // A refused run reports at once.
     const auto refuse = [](const EffectRunEnded& told, const QString& message) {
@@ -344,6 +348,10 @@ void StartEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, bool 
     RegisterRun(run->ctx);
 
     gWorkers.fetch_add(1);
+    if (where == RunThread::Calling) {
+        Worker(std::move(run));
+        return;
+    }
     try {
         platform::StartThread(Worker, run).detach();
     } catch (...) {
@@ -369,6 +377,11 @@ void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, boo
 void ProcessEffect(int effectNumber, int p1, int p2, int p3, int p4, int p5, EffectRunEnded ended)
 {
     StartEffect(effectNumber, p1, p2, p3, p4, p5, false, std::move(ended));
+}
+
+void ProcessEffectHere(int effectNumber, int p1, int p2, int p3, int p4, int p5, EffectRunEnded ended)
+{
+    StartEffect(effectNumber, p1, p2, p3, p4, p5, false, std::move(ended), RunThread::Calling);
 }
 
 void AbortProcessing()

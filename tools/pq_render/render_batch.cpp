@@ -19,6 +19,7 @@
 #include <atomic>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -98,18 +99,22 @@ int RunBatch(int number, const int (&values)[5], const std::optional<QString>& s
     pq::ScriptRunner runner(document, scriptHost, scriptRunning);
     pq::SetEngineHost(&host);
 
-    pq::BatchController* controllerRef = nullptr;
+    // A step's end, held until the step's thread is gone: the next
+    // picture's run must not start from inside this one's hand-back, while
+    // its thread still counts against a limit on threads.
+    std::optional<pq::BatchStepEnd> stepEnd;
     pq::BatchPorts ports;
     ports.load = [&host](const QString& file, std::function<void(const QString&)> done) {
         gfx::Image image;
+        QString cause;
+        bool noMemory = false;
         try {
-            image = gfx::DecodeFile(file);
+            image = gfx::DecodeFile(file, &cause);
         } catch (const std::bad_alloc&) {
-            done(QStringLiteral("Image too large for available memory: ") + file);
-            return;
+            noMemory = true;
         }
         if (image.isNull()) {
-            done(QStringLiteral("Failed to load image: ") + file);
+            done(pq::LoadFailureText(file, cause, noMemory));
             return;
         }
         host.source = image;
@@ -118,15 +123,13 @@ int RunBatch(int number, const int (&values)[5], const std::optional<QString>& s
     };
     ports.startStep = [&] {
         if (scriptText) {
-            runner.request(*scriptText, {{}, [&controllerRef](const QString& error) {
-                                             controllerRef->stepFinished(ScriptStepEnd(error));
-                                         }});
+            runner.request(*scriptText, {{}, [&stepEnd](const QString& error) { stepEnd = ScriptStepEnd(error); }});
             return;
         }
-        pq::ProcessEffect(number, values[0], values[1], values[2], values[3], values[4],
-                          [&controllerRef](const pq::EffectRunEnd& end) {
-                              controllerRef->stepFinished(EffectStepEnd(end));
-                          });
+        // On this thread, as a single picture is: a batch needs no more
+        // threads than one picture does.
+        pq::ProcessEffectHere(number, values[0], values[1], values[2], values[3], values[4],
+                              [&stepEnd](const pq::EffectRunEnd& end) { stepEnd = EffectStepEnd(end); });
     };
     ports.save = [&host](const QString& output, std::function<void(const QString&)> done) {
         QString error;
@@ -139,13 +142,16 @@ int RunBatch(int number, const int (&values)[5], const std::optional<QString>& s
     ports.showNotice = [out](const QString& text) { PrintLine(out, text); };
     ports.showMessage = [out](const QString& text) { PrintLine(out, text); };
     pq::BatchController controller(std::move(ports));
-    controllerRef = &controller;
 
+    const auto stepThreadsGone = [] { return pq::ScriptRunner::workerCount() == 0; };
     controller.start(files);
-    while (controller.running())
-        bridge->pumpUntil([&] { return !controller.running(); }, 200);
+    while (controller.running()) {
+        bridge->pumpUntil([&] { return !controller.running() || (stepEnd && stepThreadsGone()); }, 200);
+        if (stepEnd && stepThreadsGone())
+            controller.stepFinished(*std::exchange(stepEnd, std::nullopt));
+    }
     // Workers still handing back (a step's last UI call).
-    bridge->pumpUntil([] { return pq::EffectWorkerCount() == 0 && pq::ScriptRunner::workerCount() == 0; }, 5000);
+    bridge->pumpUntil(stepThreadsGone, 5000);
     pq::SetEngineHost(nullptr);
     // A shell script can tell a batch that left files out.
     return controller.processed() == controller.fileCount() ? 0 : 1;

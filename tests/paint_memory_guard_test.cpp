@@ -1,0 +1,79 @@
+// A window whose backing store finds no memory for its picture: the
+// toolkit would end the program while drawing a child with a graphics
+// effect; the guard keeps the window painting, its effects off, and brings
+// them back once the picture can be had. Run in a child process with a
+// limit on its memory.
+#include "ui/paint_memory_guard.h"
+
+#include "damaged_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `step` in a child process; its exit status, or -1 when it did not
+// end normally (a crash).
+int InChildProcess(const std::function<int()>& step)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(step());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void LimitMemoryTo(rlim_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+} // namespace
+
+TEST(PaintMemoryGuard, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers)
+{
+    if (damaged::kAddressSanitizer)
+        GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
+    const int status = InChildProcess([] {
+        QWidget window;
+        window.resize(400, 300);
+        auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
+        auto* shadow = new QGraphicsDropShadowEffect(shadowed);
+        shadowed->setGraphicsEffect(shadow);
+        pq::PaintMemoryGuard guard(window);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        window.repaint();
+        if (guard.starved() || !shadow->isEnabled())
+            return 2;
+        // A picture of 6000 x 6000 (144 MB) within 32 MB more.
+        LimitMemoryTo(rlim_t(damaged::VirtualMemoryBytes() + (int64_t(32) << 20)));
+        window.resize(6000, 6000);
+        window.repaint();
+        if (!guard.starved() || shadow->isEnabled())
+            return 3;
+        // Memory again: the next try gets the picture.
+        LimitMemoryTo(RLIM_INFINITY);
+        guard.retry();
+        window.repaint();
+        if (guard.starved() || !shadow->isEnabled())
+            return 4;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "-1: the child crashed; 1: no window; 2: starved at first; 3: not starved; 4: not recovered";
+}
