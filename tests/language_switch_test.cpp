@@ -1,10 +1,13 @@
 // A language change reaches everything that exists when it comes: the
 // window started in one language, every window, panel and popup of the
-// caption sweep (caption_fit_scenes.cpp) opened and closed once, then the
-// language switched; no text of the old language may be left, neither on
-// what stands open or hidden nor on what is opened again.
+// caption sweep (caption_fit_scenes.cpp) opened and closed once, the
+// script editor left open with its reference, then the language switched;
+// no text of the old language may show, neither on what stands open nor
+// on what is opened again.
 #include "app/interface_languages.h"
 #include "app/main_window.h"
+#include "app/panel_host.h"
+#include "app/script_editor/script_editor.h"
 #include "app/splash.h"
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
@@ -215,6 +218,10 @@ TEST_P(LanguageSwitch, EveryWindowAndPanelSpeaksTheNewLanguage)
         old = QString::fromLatin1(c.between);
         tour(nullptr);
     }
+    window->commands().run(QStringLiteral("scriptEditor"));
+    auto* editor = qobject_cast<pq::ScriptEditor*>(window->panels().scriptEditor.data());
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->toggleReference();
     const QString target = QString::fromLatin1(c.target);
     oldOnly = TextsOf(old) - TextsOf(target) - TextsOf(QStringLiteral("en"));
     ASSERT_GT(oldOnly.size(), 200);
