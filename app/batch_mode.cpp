@@ -12,6 +12,7 @@
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_walk.h"
+#include "ui/toolkit_dialogs.h"
 #include "workspace/document.h"
 #include "workspace/document_actions.h"
 #include "workspace/effect_panel.h"
@@ -21,7 +22,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -247,7 +247,7 @@ void BatchMode::loadScriptFile()
 {
     const QString path =
         chooseScriptFile ? chooseScriptFile()
-                         : QFileDialog::getOpenFileName(&parts_.window, Translate(QStringLiteral("Select script for batch processing")),
+                         : ChooseFileToOpen(&parts_.window, Translate(QStringLiteral("Select script for batch processing")),
                                                         ScriptFolder(),
                                                         QStringLiteral("Pastelloquin Script (*.pqs);;All files (*)"));
     if (path.isEmpty())

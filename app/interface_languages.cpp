@@ -239,6 +239,10 @@ void InterfaceLanguages::switchSteps(const QString& code)
     // The editor's texts that code sets, in the new language.
     if (auto* scriptEditor = qobject_cast<ScriptEditor*>(editor))
         scriptEditor->relabel();
+    // The file, colour and print dialogs: English when the window is.
+    const bool listed = code != QLatin1String("en") && InterfaceLanguageLists().listOf(code);
+    toolkit_.apply(listed ? code : QStringLiteral("en"));
+
     window_.gallery().refreshHints();
     // The zoom read-out and the split hint tell the view's state, not a
     // recorded caption.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit_translation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,8 +30,8 @@ public:
     void langOptionClick(QLabel* option);
 
     // Puts the English texts back, then translates the window, the About
-    // window and the script editor into `code` and relabels what code
-    // sets itself. A code outside the table gives English texts while the
+    // window and the script editor into `code`, relabels what code sets
+    // itself and gives the toolkit's own dialogs the same language. A code outside the table gives English texts while the
     // current language is that code. Errors are logged and raised again.
     void switchLanguage(const QString& code);
     // The language of a locale name (the system's by default), or English;
@@ -45,6 +47,9 @@ public:
     void exportLanguages(const QString& programFolder);
     void exportLanguages();
 
+    // The toolkit's catalogue of the current language.
+    ToolkitTranslation& toolkit() { return toolkit_; }
+
 private:
     void buildPopup();
     void switchSteps(const QString& code);
@@ -52,6 +57,7 @@ private:
 
     MainWindow& window_;
     QPointer<QFrame> popup_;
+    ToolkitTranslation toolkit_;
 };
 
 } // namespace pq

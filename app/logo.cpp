@@ -58,7 +58,7 @@ QImage LogoImage(int size)
     return image;
 }
 
-QPixmap LogoWithName(qreal dpr, double scale, const QColor& textColor)
+QPixmap LogoWithName(qreal dpr, double scale, const QColor& textColor, bool withName)
 {
     // Laid out at the interface scale itself, so that the name is measured
     // in the font it is drawn with: a pixmap drawn at a finer ratio sets
@@ -68,7 +68,8 @@ QPixmap LogoWithName(qreal dpr, double scale, const QColor& textColor)
     const QFontMetricsF metrics(font);
     const double markSize = 26 * scale;
     const double gap = 9 * scale;
-    const int width = int(std::ceil(markSize + gap + metrics.horizontalAdvance(name) + 2 * scale));
+    const double nameWidth = withName ? gap + metrics.horizontalAdvance(name) : 0;
+    const int width = int(std::ceil(markSize + nameWidth + 2 * scale));
     const int height = std::max(int(std::ceil(30 * scale)), int(std::ceil(metrics.height())));
     QPixmap pixmap(int(std::ceil(width * dpr)), int(std::ceil(height * dpr)));
     pixmap.setDevicePixelRatio(dpr);
@@ -77,9 +78,11 @@ QPixmap LogoWithName(qreal dpr, double scale, const QColor& textColor)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     PaintLogoMark(p, QRectF(0, (height - markSize) / 2.0, markSize, markSize));
-    p.setFont(font);
-    p.setPen(textColor);
-    p.drawText(QRectF(markSize + gap, 0, width - markSize - gap, height), Qt::AlignVCenter | Qt::AlignLeft, name);
+    if (withName) {
+        p.setFont(font);
+        p.setPen(textColor);
+        p.drawText(QRectF(markSize + gap, 0, width - markSize - gap, height), Qt::AlignVCenter | Qt::AlignLeft, name);
+    }
     return pixmap;
 }
 

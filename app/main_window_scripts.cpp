@@ -12,6 +12,7 @@
 #include "ui/debug_log.h"
 #include "ui/dictionary.h"
 #include "ui/message_box.h"
+#include "ui/toolkit_dialogs.h"
 #include "workspace/canvas_area.h"
 #include "workspace/canvas_view.h"
 #include "workspace/effect_panel.h"
@@ -28,6 +29,7 @@ QStringList ChooseScriptFiles(QWidget* parent)
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({QStringLiteral("Pastelloquin scripts (*.pqs)"), QStringLiteral("ZIP archives (*.zip)"),
                            QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    FitFileDialog(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
@@ -41,6 +43,7 @@ QString ChooseSaveFile(QWidget* parent, const QString& proposed)
     dialog.setDefaultSuffix(QStringLiteral("pqs"));
     if (!proposed.isEmpty())
         dialog.selectFile(proposed);
+    FitFileDialog(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/logo.h"
+#include "app/logo_label.h"
 #include "ui/interface_scale.h"
 #include "ui/debug_log.h"
 #include "ui/theme_style.h"
@@ -46,7 +47,7 @@ ToolBar::ToolBar(const CommandTable& commands, QWidget* parent) : QWidget(parent
     menuButton_ = addButton("menu", "menu", Translate(QStringLiteral("Menu")));
     row->addWidget(menuButton_);
     row->addSpacing(6);
-    logo_ = new QLabel(this);
+    logo_ = new LogoLabel(this);
     logo_->setObjectName(QStringLiteral("logoLabel"));
     logo_->setCursor(Qt::PointingHandCursor);
     logo_->installEventFilter(this);
@@ -166,7 +167,9 @@ void ToolBar::showViewState()
 
 void ToolBar::updateLogo()
 {
-    logo_->setPixmap(LogoWithName(devicePixelRatioF(), InterfaceScale(), CurrentPalette().textStrong));
+    const QColor color = CurrentPalette().textStrong;
+    logo_->setLogos(LogoWithName(devicePixelRatioF(), InterfaceScale(), color),
+                    LogoWithName(devicePixelRatioF(), InterfaceScale(), color, false));
 }
 
 bool ToolBar::eventFilter(QObject* watched, QEvent* event)

@@ -9,6 +9,7 @@ namespace pq {
 
 class CommandTable;
 class IconButton;
+class LogoLabel;
 
 // The main bar: the menu button and logo, the file, history, clipboard and
 // split-view buttons, the zoom read-out with its buttons, help, donation
@@ -46,7 +47,7 @@ private:
     const CommandTable& commands_;
     QMap<QString, IconButton*> buttons_;
     IconButton* menuButton_ = nullptr;
-    QLabel* logo_ = nullptr;
+    LogoLabel* logo_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
     QWidget* splitMark_ = nullptr;
     QString zoomText_ = QStringLiteral("100%");

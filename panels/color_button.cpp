@@ -1,5 +1,7 @@
 #include "panels/color_button.h"
 
+#include "ui/toolkit_dialogs.h"
+
 #include <QColorDialog>
 #include <QPainter>
 
@@ -11,11 +13,12 @@ ColorButton::ColorButton(QWidget* parent) : QPushButton(parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
     pickColor = [this](QRgb current) -> std::optional<QRgb> {
-        const QColor chosen = QColorDialog::getColor(QColor::fromRgba(current), window(), QString(),
-                                                     QColorDialog::ShowAlphaChannel);
-        if (!chosen.isValid())
+        QColorDialog dialog(QColor::fromRgba(current), window());
+        dialog.setOption(QColorDialog::ShowAlphaChannel);
+        FitToolkitDialog(dialog);
+        if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
             return std::nullopt;
-        return chosen.rgba();
+        return dialog.selectedColor().rgba();
     };
     connect(this, &QPushButton::clicked, this, [this] {
         if (!pickColor)

@@ -7,6 +7,7 @@
 #include "platform/thread_start.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
+#include "ui/toolkit_dialogs.h"
 #include "ui/translate.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ QStringList DefaultOpenFiles(QWidget* parent, const QString& title, const QStrin
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(filter.split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(QStringLiteral("cube"));
+    FitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

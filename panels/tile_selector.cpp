@@ -3,9 +3,9 @@
 #include "ui/widgets/panel_close_button.h"
 #include "panels/selector_style.h"
 #include "panels/tile_grid.h"
+#include "ui/toolkit_dialogs.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -28,7 +28,7 @@ TileSelector::TileSelector(std::vector<NamedImage>& images, const QString& name,
     tiles->setGeometry(tileArea->rect());
 
     getOpenFileName = [this] {
-        return QFileDialog::getOpenFileName(
+        return ChooseFileToOpen(
             window(), QString(), QString(),
             QStringLiteral("Image Files (*.png *.jpg *.jpeg *.bmp *.gif *.tiff *.webp);;All Files (*)"));
     };

@@ -84,6 +84,15 @@ public:
         wake_.notify_one();
     }
 
+    // Threads asleep here now, past their last look at the condition (one
+    // woken counts until it has looked again): for tests that act only once
+    // a waiter sleeps.
+    int sleeping()
+    {
+        const std::lock_guard lock(mutex_);
+        return sleepers_.load(std::memory_order_relaxed);
+    }
+
 private:
     template <class Ready>
     static bool spunUntil(Ready& ready)

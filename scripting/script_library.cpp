@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -20,6 +21,16 @@ bool IsScriptMember(const QString& name)
     QString path = name;
     path.replace(u'/', u'\\');
     return path.toLower().endsWith(QStringLiteral(".pqs"));
+}
+
+QString TooManyScripts()
+{
+    return QStringLiteral("the chosen files hold more than %1 scripts").arg(kMaxImportScripts);
+}
+
+QString TooManyScriptBytes()
+{
+    return QStringLiteral("the chosen files hold more than %1 MB of scripts").arg(kMaxImportScriptBytes >> 20);
 }
 
 } // namespace
@@ -36,17 +47,19 @@ QString ScriptDisplayName(const QString& fileName)
     return name;
 }
 
-ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn)
+ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn, ScriptBudget& budget)
 {
     ArchiveScripts taken;
-    qint64 budget = kMaxScriptArchiveBytes;
     const int count = archive.count();
     for (int i = 0; i < count; ++i) {
         const QString name = archive.nameAt(i);
         if (!IsScriptMember(name))
             continue;
-        if (taken.why.isEmpty() && int(taken.scripts.size()) == kMaxArchiveScripts)
-            taken.why = QStringLiteral("the archive holds more than %1 scripts").arg(kMaxArchiveScripts);
+        if (taken.why.isEmpty()) {
+            if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
+                budget.spent = TooManyScripts();
+            taken.why = budget.spent;
+        }
         if (!taken.why.isEmpty()) {
             ++taken.skipped;
             continue;
@@ -55,16 +68,16 @@ ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool buil
         const QByteArray bytes = archive.readIndex(i, &error, kMaxScriptFileBytes);
         if (!error.isEmpty())
             taken.why = QStringLiteral("%1 cannot be read: %2").arg(name, error);
-        else if (bytes.size() > budget)
-            taken.why =
-                QStringLiteral("the archive holds more than %1 MB of scripts").arg(kMaxScriptArchiveBytes >> 20);
+        else if (bytes.size() > budget.bytesLeft)
+            taken.why = budget.spent = TooManyScriptBytes();
         if (!taken.why.isEmpty()) {
             ++taken.skipped;
             continue;
         }
-        budget -= bytes.size();
         QStringDecoder utf8(QStringConverter::Utf8);
         taken.scripts.push_back({ScriptDisplayName(name), utf8.decode(bytes), builtIn});
+        budget.bytesLeft -= bytes.size();
+        --budget.scriptsLeft;
     }
     return taken;
 }
@@ -73,23 +86,37 @@ std::vector<ScriptEntry> LoadBuiltInScripts()
 {
     const platform::ZipArchive archive =
         platform::ZipArchive::openBuiltIn(platform::EmbeddedResource(QStringLiteral("PASTELLOQUIN_SCRIPTS")));
-    return ScriptsFromArchive(archive, true).scripts;
+    ScriptBudget budget;
+    return ScriptsFromArchive(archive, true, budget).scripts;
 }
 
 namespace {
 
-// The scripts of one chosen file into `taken`; a line into taken.skipped
-// for what it could not take.
-void ImportScriptFile(const QString& path, ScriptImport& taken)
+// The scripts of one chosen file into `taken`, within `budget`; a line into
+// taken.skipped for what it could not take.
+void ImportScriptFile(const QString& path, ScriptBudget& budget, ScriptImport& taken)
 {
     const QFileInfo info(path);
     const auto skip = [&](const QString& what) { taken.skipped << info.fileName() + QStringLiteral(": ") + what; };
     if (info.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
+        // A file too large to be a script is refused by the reading and
+        // leaves the budget to the others.
+        if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
+            budget.spent = TooManyScripts();
+        else if (budget.spent.isEmpty() && info.size() <= kMaxScriptFileBytes && info.size() > budget.bytesLeft)
+            budget.spent = TooManyScriptBytes();
+        if (!budget.spent.isEmpty()) {
+            skip(QStringLiteral("not read: ") + budget.spent);
+            return;
+        }
         QString text, error;
-        if (ReadScriptFile(path, text, &error))
-            taken.scripts.push_back({ScriptDisplayName(info.fileName()), text, false});
-        else
+        if (!ReadScriptFile(path, text, &error)) {
             skip(QStringLiteral("not read: ") + error);
+            return;
+        }
+        taken.scripts.push_back({ScriptDisplayName(info.fileName()), text, false});
+        budget.bytesLeft -= std::min(info.size(), budget.bytesLeft);
+        --budget.scriptsLeft;
         return;
     }
     if (info.size() > kMaxScriptArchiveBytes) {
@@ -102,7 +129,7 @@ void ImportScriptFile(const QString& path, ScriptImport& taken)
         skip(QStringLiteral("not read: ") + error);
         return;
     }
-    ArchiveScripts members = ScriptsFromArchive(archive, false);
+    ArchiveScripts members = ScriptsFromArchive(archive, false, budget);
     std::move(members.scripts.begin(), members.scripts.end(), std::back_inserter(taken.scripts));
     if (members.skipped > 0)
         skip(QStringLiteral("%1 script(s) skipped: %2").arg(members.skipped).arg(members.why));
@@ -113,12 +140,15 @@ void ImportScriptFile(const QString& path, ScriptImport& taken)
 ScriptImport ImportScriptFiles(const QStringList& paths)
 {
     ScriptImport taken;
+    ScriptBudget budget;
     for (const QString& path : paths) {
         const size_t before = taken.scripts.size();
+        const ScriptBudget left = budget;
         try {
-            ImportScriptFile(path, taken);
+            ImportScriptFile(path, budget, taken);
         } catch (const std::bad_alloc&) {
             taken.scripts.resize(before);
+            budget = left;
             taken.skipped << QFileInfo(path).fileName() + QStringLiteral(": not read: not enough memory");
         }
     }

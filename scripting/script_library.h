@@ -22,10 +22,20 @@ struct ScriptEntry {
 // without folder and extension, every "_" a blank.
 QString ScriptDisplayName(const QString& fileName);
 
-// Limits on one archive of scripts: its file size and the script bytes
-// taken from it in all, and the scripts taken.
+// Limits on what one import takes: an archive file larger than
+// kMaxScriptArchiveBytes is not read, and all the files chosen together
+// give at most kMaxImportScripts scripts of kMaxImportScriptBytes bytes.
 constexpr qint64 kMaxScriptArchiveBytes = qint64(32) << 20;
-constexpr int kMaxArchiveScripts = 1000;
+constexpr qint64 kMaxImportScriptBytes = kMaxScriptArchiveBytes;
+constexpr int kMaxImportScripts = 1000;
+
+// What an import may still take. Once a script would pass a limit, `spent`
+// says which, and nothing more is taken.
+struct ScriptBudget {
+    qint64 bytesLeft = kMaxImportScriptBytes;
+    int scriptsLeft = kMaxImportScripts;
+    QString spent;
+};
 
 // The scripts an archive gave; when it was not read to its end, how many of
 // its .pqs members were left out and why.
@@ -35,10 +45,10 @@ struct ArchiveScripts {
     QString why;
 };
 
-// The .pqs members of an archive in archive order, decoded as UTF-8, up to
-// the limits above. A member that cannot be read, or that would pass a
-// limit, ends the reading; what was read stays.
-ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn);
+// The .pqs members of an archive in archive order, decoded as UTF-8, as far
+// as `budget` allows; what they take is taken off it. A member that cannot
+// be read ends the reading of the archive; what was read stays.
+ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn, ScriptBudget& budget);
 
 // The built-in scripts (PASTELLOQUIN_SCRIPTS), in archive order.
 std::vector<ScriptEntry> LoadBuiltInScripts();
@@ -50,11 +60,11 @@ struct ScriptImport {
     QStringList skipped;
 };
 
-// The scripts of the files a user chose, in order: the .pqs members of a
-// .zip file (ScriptsFromArchive; an archive larger than
-// kMaxScriptArchiveBytes is not read), one script for any other file
-// (decoded by its byte-order mark, else as UTF-8 when valid, else as
-// Windows-1252). Runs on any thread.
+// The scripts of the files a user chose, in order, within one
+// ScriptBudget for them all: the .pqs members of a .zip file
+// (ScriptsFromArchive; an archive larger than kMaxScriptArchiveBytes is not
+// read), one script for any other file (decoded by its byte-order mark,
+// else as UTF-8 when valid, else as Windows-1252). Runs on any thread.
 ScriptImport ImportScriptFiles(const QStringList& paths);
 
 // The folder the editor's open and save dialogs start in: Pastelloquin in

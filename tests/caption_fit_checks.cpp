@@ -1,8 +1,11 @@
 #include "caption_fit_checks.h"
 
+#include "ui/dictionary.h"
+#include "ui/interface_scale.h"
 #include "ui/widgets/expander.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/shown_caption.h"
+#include "ui/widgets/wrapped_caption.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -18,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -25,11 +29,14 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace fitcheck {
 namespace {
@@ -124,13 +131,35 @@ CaptionFit LabelFit(const QLabel* label)
     return fit;
 }
 
+// A caption broken into centred lines in `room`: cut when a line is wider
+// than the room or the lines need more height than it has.
+CaptionFit WrappedFit(const QString& text, const QFont& font, const QRectF& room, qreal wrapWidth)
+{
+    CaptionFit fit;
+    fit.text = text;
+    fit.hasCaption = true;
+    const QFontMetricsF metrics(font);
+    const QStringList lines = pq::WrappedLines(text, font, wrapWidth);
+    fit.room = room.width();
+    fit.width = WidestLine(metrics, lines.join(QLatin1Char('\n')));
+    const double height = lines.size() * metrics.height();
+    fit.fits = fit.width <= fit.room + kSlack && height <= room.height() + kSlack;
+    const double shown = std::min(fit.width, fit.room);
+    fit.textArea = QRectF(room.center().x() - shown / 2, room.center().y() - height / 2, shown, height)
+                       .toAlignedRect()
+                       .intersected(room.toAlignedRect());
+    return fit;
+}
+
 CaptionFit DrawnCaptionFit(const QString& caption, const QFont& font, const QRectF& room,
-                           std::optional<qreal> offset)
+                           std::optional<qreal> offset, bool wrapped = false)
 {
     CaptionFit fit;
     fit.text = ShownCaptionText(caption);
     if (fit.text.trimmed().isEmpty())
         return fit;
+    if (wrapped && !offset)
+        return WrappedFit(fit.text, font, room, room.width());
     fit.hasCaption = true;
     const QFontMetricsF metrics(font);
     fit.room = room.width();
@@ -170,10 +199,14 @@ CaptionFit StyledButtonFit(const QAbstractButton* button)
     if (fit.text.trimmed().isEmpty())
         return fit;
     fit.hasCaption = true;
-    const QFontMetricsF metrics(button->font());
+    if (pq::IsCaptionWrapped(button)) {
+        const QRect room = pq::WrappedCaptionRoom(button);
+        return WrappedFit(fit.text, button->font(), room, room.width());
+    }
     QRect room = StyledContents(button);
     if (!button->icon().isNull())
         room.adjust(button->iconSize().width() + 4, 0, 0, 0);
+    const QFontMetricsF metrics(button->font());
     fit.room = room.width();
     fit.width = WidestLine(metrics, fit.text);
     fit.fits = fit.width <= fit.room + kSlack;
@@ -309,58 +342,83 @@ bool ScrollsToEveryRow(const QAbstractItemView* view)
     return !combo || combo->count() > combo->maxVisibleItems();
 }
 
-// The rows of a list (an effect list, a combo box's popup): each caption
-// must fit the room its row leaves for text and stand out from the row.
-// `contrastAt` measures an area of the viewport.
+// One item of a view: its caption whole in the room its cell leaves for
+// text, and standing out.
 template <typename ContrastAt>
-void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt& contrastAt)
+void CheckItem(QAbstractItemView* view, const QModelIndex& index, QStringList& findings, const ContrastAt& contrastAt)
 {
     QWidget* port = view->viewport();
     const QAbstractItemModel* model = view->model();
+    const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
+    const QRect rowRect = view->visualRect(index);
+    // A header view lists its model's rows with no room of their own.
+    if (text.trimmed().isEmpty() || rowRect.height() <= 0)
+        return;
+    // A row whose line of text the view neither shows whole nor can
+    // scroll to is cut off (a popup list too short for its entries).
+    // The band of its line's glyphs: the line less a pixel each side.
+    const int line = std::min(QFontMetrics(view->font()).height(), rowRect.height()) - 2;
+    const QRect textBand(port->rect().left(), rowRect.top() + (rowRect.height() - line) / 2, port->rect().width(),
+                         line);
+    if (!port->rect().contains(textBand) && !ScrollsToEveryRow(view))
+        findings << QStringLiteral("%1 item \"%2\": its line %3 px high, %4 px of it shown")
+                        .arg(NameOf(view), text)
+                        .arg(line)
+                        .arg((textBand & port->rect()).height());
+    if (!rowRect.intersects(port->rect()))
+        return;
+    const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
+    QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    // A row wider than a list that never scrolls sideways is cut at
+    // the list's edge.
+    if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        room = room.intersected(port->rect());
+    const QFontMetricsF metrics(option.font);
+    const double width = metrics.horizontalAdvance(text);
+    if (width > room.width() + kSlack)
+        findings << QStringLiteral("%1 item \"%2\": text %3 px in %4 px")
+                        .arg(NameOf(view), text)
+                        .arg(width, 0, 'f', 1)
+                        .arg(room.width());
+    if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
+        return;
+    const double height = std::min<double>(metrics.height(), room.height());
+    const QRect textArea =
+        QRectF(room.left(), room.center().y() - height / 2, std::min<double>(width + 2, room.width()), height)
+            .toAlignedRect();
+    contrastAt(port, textArea, text);
+}
+
+// The columns of a view that hold text: every shown column of a tree (a
+// file list's names, sizes, types and dates), the one column of a list.
+QList<int> TextColumns(const QAbstractItemView* view)
+{
+    if (const auto* list = qobject_cast<const QListView*>(view))
+        return {list->modelColumn()};
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    if (!tree)
+        return {0};
+    QList<int> columns;
+    for (int column = 0; column < view->model()->columnCount(view->rootIndex()); ++column)
+        if (!tree->isColumnHidden(column))
+            columns << column;
+    return columns;
+}
+
+// The rows of a list (an effect list, a combo box's popup, a file list):
+// each caption must fit the room its row leaves for text and stand out
+// from the row. `contrastAt` measures an area of the viewport.
+template <typename ContrastAt>
+void CheckItems(QAbstractItemView* view, QStringList& findings, const ContrastAt& contrastAt)
+{
+    const QAbstractItemModel* model = view->model();
     const auto* list = qobject_cast<const QListView*>(view);
-    const int column = list ? list->modelColumn() : 0;
+    const QList<int> columns = TextColumns(view);
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         if (list && list->isRowHidden(row))
             continue;
-        const QModelIndex index = model->index(row, column, view->rootIndex());
-        const QString text = ShownCaptionText(index.data(Qt::DisplayRole).toString());
-        const QRect rowRect = view->visualRect(index);
-        // A header view lists its model's rows with no room of their own.
-        if (text.trimmed().isEmpty() || rowRect.height() <= 0)
-            continue;
-        // A row whose line of text the view neither shows whole nor can
-        // scroll to is cut off (a popup list too short for its entries).
-        // The band of its line's glyphs: the line less a pixel each side.
-        const int line = std::min(QFontMetrics(view->font()).height(), rowRect.height()) - 2;
-        const QRect textBand(port->rect().left(), rowRect.top() + (rowRect.height() - line) / 2, port->rect().width(),
-                             line);
-        if (!port->rect().contains(textBand) && !ScrollsToEveryRow(view))
-            findings << QStringLiteral("%1 item \"%2\": its line %3 px high, %4 px of it shown")
-                            .arg(NameOf(view), text)
-                            .arg(line)
-                            .arg((textBand & port->rect()).height());
-        if (!rowRect.intersects(port->rect()))
-            continue;
-        const QStyleOptionViewItem option = ItemOption(view, index, rowRect);
-        QRect room = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
-        // A row wider than a list that never scrolls sideways is cut at
-        // the list's edge.
-        if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            room = room.intersected(port->rect());
-        const QFontMetricsF metrics(option.font);
-        const double width = metrics.horizontalAdvance(text);
-        if (width > room.width() + kSlack)
-            findings << QStringLiteral("%1 item \"%2\": text %3 px in %4 px")
-                            .arg(NameOf(view), text)
-                            .arg(width, 0, 'f', 1)
-                            .arg(room.width());
-        if (!model->flags(index).testFlag(Qt::ItemIsEnabled))
-            continue;
-        const double height = std::min<double>(metrics.height(), room.height());
-        const QRect textArea =
-            QRectF(room.left(), room.center().y() - height / 2, std::min<double>(width + 2, room.width()), height)
-                .toAlignedRect();
-        contrastAt(port, textArea, text);
+        for (const int column : columns)
+            CheckItem(view, model->index(row, column, view->rootIndex()), findings, contrastAt);
     }
 }
 
@@ -385,6 +443,171 @@ bool InMarquee(const QWidget* w)
 QString Describe(const QRect& r)
 {
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+QRect InWindow(const QWidget* w, const QRect& r)
+{
+    return r.translated(w->mapTo(w->window(), QPoint(0, 0)));
+}
+
+// What a caption may run into: a control, or a widget that shows the hand
+// cursor (a switch the program draws).
+bool IsWorked(const QWidget* w)
+{
+    return IsControl(w) || (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
+}
+
+// Where a control shows, in its window: a label its text (its box is
+// see-through), any other control its box.
+QRect Footprint(const QWidget* w)
+{
+    QRect area = w->rect();
+    if (qobject_cast<const QLabel*>(w))
+        if (const CaptionFit fit = FitOf(w); fit.hasCaption)
+            area = fit.textArea;
+    return InWindow(w, area & VisiblePart(w));
+}
+
+// A caption's text over a control beside it: it runs under or over it.
+void CheckBesides(const QList<QWidget*>& shown, QStringList& findings)
+{
+    std::set<std::pair<const QWidget*, const QWidget*>> told;
+    for (const QWidget* w : shown) {
+        const CaptionFit fit = FitOf(w);
+        if (!fit.hasCaption || !w->parentWidget())
+            continue;
+        const QRect text = InWindow(w, fit.textArea & VisiblePart(w));
+        for (const QWidget* other : shown) {
+            if (other == w || other->parentWidget() != w->parentWidget() || !IsWorked(other) || told.count({other, w}))
+                continue;
+            // A line's box reaching a pixel or two over a control below
+            // or above it is no text run into it.
+            const QRect common = text & Footprint(other);
+            if (common.width() < 2 || common.height() * 3 < text.height())
+                continue;
+            told.insert({w, other});
+            findings << QStringLiteral("%1 \"%2\": its text runs %3 px into %4")
+                            .arg(NameOf(w), fit.text)
+                            .arg(common.width())
+                            .arg(NameOf(other));
+        }
+    }
+}
+
+// A view that does not scroll sideways shows nothing beyond its right
+// edge: a control lying there has widened what the view holds past the
+// view's width.
+void CheckViewWidths(const QList<QWidget*>& shown, QStringList& findings)
+{
+    for (const QWidget* w : shown) {
+        if (!IsWorked(w))
+            continue;
+        // The view that holds it, when the part looked at lies inside one.
+        const QScrollArea* view = nullptr;
+        for (const QWidget* p = w->parentWidget(); p && !view; p = p->isWindow() ? nullptr : p->parentWidget())
+            view = qobject_cast<const QScrollArea*>(p);
+        if (!view || !view->viewport()->isAncestorOf(w))
+            continue;
+        const QScrollBar* bar = view->horizontalScrollBar();
+        if (view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum())
+            continue;
+        const QWidget* port = view->viewport();
+        const int beyond = w->mapTo(port, QPoint(w->width(), 0)).x() - port->width();
+        if (beyond > 0)
+            findings << QStringLiteral("%1: %2 px of it beyond the right edge of %3, %4 px wide")
+                            .arg(NameOf(w))
+                            .arg(beyond)
+                            .arg(NameOf(view))
+                            .arg(port->width());
+    }
+}
+
+// A picture larger than the label that shows it is cut.
+void CheckPictures(const QList<QWidget*>& shown, QStringList& findings)
+{
+    for (const QWidget* w : shown) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (!label || label->pixmap().isNull() || label->hasScaledContents())
+            continue;
+        const QSizeF picture = label->pixmap().deviceIndependentSize();
+        const QRect room = label->contentsRect();
+        if (picture.width() > room.width() + kSlack || picture.height() > room.height() + kSlack)
+            findings << QStringLiteral("%1: picture %2x%3 in %4x%5")
+                            .arg(NameOf(label))
+                            .arg(picture.width(), 0, 'f', 1)
+                            .arg(picture.height(), 0, 'f', 1)
+                            .arg(room.width())
+                            .arg(room.height());
+    }
+}
+
+double FontPixels(const QWidget* w, const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * w->logicalDpiY() / 72.0;
+}
+
+// The size the caption fitting started from, 0 for a control never fitted.
+double FittingBase(const QWidget* w)
+{
+    return w->property("TagFloat").toReal() * pq::WidgetScale(w);
+}
+
+bool IsButtonFitted(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QCheckBox*>(w)
+           && !qobject_cast<const QRadioButton*>(w);
+}
+
+// Whether a caption fits at `size` the room the fitting measures it in: a
+// label's width less 2, a button's less 8 (and its icon), another
+// control's less 26, and 4 less than the height; a push or icon button
+// may break it into lines.
+bool FitsAt(const QWidget* w, double size)
+{
+    QFont font = w->font();
+    if (size == std::floor(size))
+        font.setPixelSize(int(size));
+    else
+        font.setPointSizeF(size * 72.0 / w->logicalDpiY());
+    double width = w->width() - 26;
+    if (qobject_cast<const QLabel*>(w))
+        width = w->width() - 2;
+    else if (const auto* icon = qobject_cast<const IconButton*>(w))
+        width = w->width() - 8 - icon->iconPixelSize() - 7;
+    else if (IsButtonFitted(w))
+        width = w->width() - 8;
+    const QString text = FitOf(w).text;
+    const double height = w->height() - 4;
+    const bool wraps = qobject_cast<const QPushButton*>(w) || qobject_cast<const IconButton*>(w);
+    return pq::TextFits(text, font, width, height, false) || (wraps && pq::TextFits(text, font, width, height, true));
+}
+
+// A caption the fitting shrank by a pixel or more must need it: at its own
+// size it does not fit its control, or a button beside it that shares its
+// font does not. A fit made against room the control had not yet (a page
+// not laid out) shrinks a caption that fits.
+void CheckShrunk(const QList<QWidget*>& shown, QStringList& findings)
+{
+    const auto needsItsSize = [](const QWidget* w, double size) {
+        const double base = FittingBase(w);
+        return base > 0 && std::abs(FontPixels(w, w->font()) - size) < 0.01 && !FitsAt(w, base);
+    };
+    for (const QWidget* w : shown) {
+        const double base = FittingBase(w);
+        const double size = FontPixels(w, w->font());
+        // A font rounded to whole pixels at an interface size is not
+        // shrunk.
+        if (base <= 0 || size > base - 1 || !FitsAt(w, base))
+            continue;
+        const bool shared = std::any_of(shown.begin(), shown.end(), [&](const QWidget* other) {
+            return other != w && other->parentWidget() == w->parentWidget() && needsItsSize(other, size);
+        });
+        if (!shared)
+            findings << QStringLiteral("%1 \"%2\": shrunk to %3 px though it fits at %4 px")
+                            .arg(NameOf(w), FitOf(w).text)
+                            .arg(size, 0, 'f', 1)
+                            .arg(base, 0, 'f', 1);
+    }
 }
 
 } // namespace
@@ -446,7 +669,8 @@ CaptionFit FitOf(const QWidget* control)
     if (const auto* label = qobject_cast<const QLabel*>(control))
         return LabelFit(label);
     if (const auto* icon = qobject_cast<const IconButton*>(control))
-        return DrawnCaptionFit(icon->text(), icon->font(), icon->captionRect(), icon->captionOffset());
+        return DrawnCaptionFit(icon->text(), icon->font(), icon->captionRect(), icon->captionOffset(),
+                               pq::IsCaptionWrapped(icon));
     if (const auto* expander = qobject_cast<const Expander*>(control))
         return DrawnCaptionFit(expander->caption(), expander->font(), expander->captionRect(),
                                expander->captionOffset());
@@ -467,7 +691,7 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     const double dpr = shot.devicePixelRatio();
     const auto contrastAt = [&](QWidget* w, const QRect& area, const QString& text) {
         // A control switched off may look faint: it is no text to read.
-        if (!w->isEnabled())
+        if (!w->isEnabled() || shot.isNull())
             return;
         const QRect shown = area.intersected(VisiblePart(w));
         if (shown.width() < 2 || shown.height() < 2)
@@ -491,9 +715,11 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
     };
     QList<QWidget*> widgets = top->findChildren<QWidget*>();
     widgets.prepend(top);
+    QList<QWidget*> shown;
     for (QWidget* w : widgets) {
         if (!ShownWhole(w) || (w != top && !top->isAncestorOf(w)) || w->window() != top->window())
             continue;
+        shown << w;
         if (auto* menu = qobject_cast<QMenu*>(w)) {
             // A menu makes itself as wide as its entries; each must stand
             // out from its row, the one under the mouse too.
@@ -515,8 +741,20 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
         }
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             const QString shown = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
-            if (!shown.isEmpty())
+            // Text selected whole (a save dialog's proposed name) is drawn
+            // in the selection's colours.
+            if (!shown.isEmpty() && edit->selectedText() == shown) {
+                const QPalette& colours = edit->palette();
+                const QColor text = colours.color(QPalette::HighlightedText);
+                const QColor fill = colours.color(QPalette::Highlight);
+                if (const double ratio = ContrastRatio(text, fill); ratio < kLeastContrast)
+                    findings << QStringLiteral("%1 \"%2\": selected, contrast %3:1 (%4 on %5)")
+                                    .arg(NameOf(w), shown)
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(text.name(), fill.name());
+            } else if (!shown.isEmpty()) {
                 contrastAt(w, edit->contentsRect().adjusted(2, 2, -2, -2), shown);
+            }
             continue;
         }
         const CaptionFit fit = FitOf(w);
@@ -529,6 +767,10 @@ QStringList CheckTree(QWidget* top, const QImage& shot)
                             .arg(fit.room, 0, 'f', 1);
         contrastAt(w, fit.textArea, fit.text);
     }
+    CheckBesides(shown, findings);
+    CheckViewWidths(shown, findings);
+    CheckPictures(shown, findings);
+    CheckShrunk(shown, findings);
     return findings;
 }
 

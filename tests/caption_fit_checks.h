@@ -47,8 +47,13 @@ CaptionFit FitOf(const QWidget* control);
 // Walks the visible tree under `top` (a window, or a part of one) and
 // describes every caption that is cut, and every text whose contrast with
 // its background in `shot` (a picture of `top`) is below the least: labels,
-// buttons, fields, list rows and menu entries. A control switched off is
-// not measured for contrast. Each line names the control.
+// buttons, fields, list rows and menu entries. A control switched off, or
+// any with a null `shot`, is not measured for contrast. Captions are
+// measured against what lies beside them too: a caption's text must not
+// run into a control of the same parent, nothing may lie beyond the right
+// edge of a view that does not scroll sideways, no picture may be larger
+// than its label, and a caption the fitting shrank must need it. Each line
+// names the control.
 QStringList CheckTree(QWidget* top, const QImage& shot);
 
 // Walks what a user must reach of a shown window or part of one: the

@@ -8,6 +8,7 @@
 #include "ui/theme_style.h"
 #include "ui/widgets/caption_marquee.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/wrapped_caption.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -352,6 +354,131 @@ TEST(CaptionFitChecks, AComboListShowsItsEntriesWhole)
     combo->setMaxVisibleItems(2);
     EXPECT_TRUE(fitcheck::CheckTree(popup, popup->grab().toImage()).isEmpty());
     combo->hidePopup();
+}
+
+// A caption sized to its text beside a switch placed apart from it: its
+// text runs into the switch once the switch stands less than its width
+// away, not when it stands clear. A label's own box may reach past its
+// text.
+TEST(CaptionFitChecks, ACaptionMustNotRunIntoTheControlBesideIt)
+{
+    QWidget top;
+    top.resize(300, 40);
+    auto* caption = new QLabel(QStringLiteral("ドロップシャドウ"), &top);
+    caption->setFont(pq::InterfaceFont(15));
+    caption->move(10, 10);
+    caption->adjustSize();
+    auto* toggle = new QWidget(&top);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->resize(40, 20);
+    top.show();
+    const int textEnd = caption->x() + int(QFontMetricsF(caption->font()).horizontalAdvance(caption->text()));
+    for (const auto& [x, findings] : {std::pair{textEnd - 4, 1}, std::pair{textEnd + 1, 0}}) {
+        SCOPED_TRACE(x);
+        toggle->move(x, 10);
+        const QStringList found = fitcheck::CheckTree(&top, QImage());
+        EXPECT_EQ(found.size(), findings) << found.join(u'\n').toStdString();
+    }
+    // A label's box over the caption's text, its own text clear of it.
+    toggle->hide();
+    auto* wide = new QLabel(QStringLiteral("Font size"), &top);
+    wide->setGeometry(caption->x(), 10, 280, 20);
+    wide->setAlignment(Qt::AlignRight);
+    wide->show();
+    EXPECT_TRUE(fitcheck::CheckTree(&top, QImage()).isEmpty());
+}
+
+// A panel that scrolls only up and down: a control its content holds may
+// not lie beyond its right edge, as when a button as wide as its caption
+// widens the content.
+TEST(CaptionFitChecks, NothingLiesBeyondTheRightEdgeOfAViewThatDoesNotScrollSideways)
+{
+    QScrollArea view;
+    view.resize(200, 150);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setWidgetResizable(true);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QPushButton(QStringLiteral("Charger des pinceaux personnalisés"), content);
+    column->addWidget(button);
+    view.setWidget(content);
+    view.show();
+    QApplication::processEvents();
+    for (const auto& [width, findings] : {std::pair{200, 0}, std::pair{201, 1}}) {
+        SCOPED_TRACE(width);
+        button->setFixedWidth(width);
+        QApplication::processEvents();
+        const QStringList found = fitcheck::CheckTree(&view, QImage()).filter(QStringLiteral("right edge"));
+        EXPECT_EQ(found.size(), findings) << found.join(u'\n').toStdString();
+    }
+    // Once it scrolls sideways, what lies beyond is reached.
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QApplication::processEvents();
+    EXPECT_TRUE(fitcheck::CheckTree(&view, QImage()).filter(QStringLiteral("right edge")).isEmpty());
+}
+
+TEST(CaptionFitChecks, APictureWiderThanItsLabelIsCut)
+{
+    QWidget top;
+    auto* logo = new QLabel(&top);
+    QPixmap picture(120, 30);
+    picture.fill(Qt::blue);
+    logo->setPixmap(picture);
+    top.show();
+    for (const auto& [width, findings] : {std::pair{120, 0}, std::pair{118, 1}}) {
+        SCOPED_TRACE(width);
+        logo->setGeometry(0, 0, width, 30);
+        EXPECT_EQ(fitcheck::CheckTree(&top, QImage()).size(), findings);
+    }
+}
+
+// A caption fitted while its button had not its room yet is shrunk though
+// it fits the button it has now; fitted again, it takes its size back. A
+// button that shares the smaller font of the one beside it keeps it.
+TEST(CaptionFitChecks, ACaptionShrunkThoughItFitsIsFound)
+{
+    QWidget top;
+    top.resize(400, 60);
+    auto* restore = new QPushButton(QStringLiteral("Wiederherstellen"), &top);
+    restore->setFont(pq::InterfaceFont(14));
+    restore->setGeometry(0, 0, 60, 20);
+    pq::AutoFitControlText(restore);
+    restore->setGeometry(0, 0, 200, 36);
+    top.show();
+    QStringList found = fitcheck::CheckTree(&top, QImage());
+    ASSERT_EQ(found.size(), 1) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found[0].contains(QStringLiteral("shrunk"))) << found[0].toStdString();
+    pq::AutoFitControlText(restore);
+    EXPECT_TRUE(fitcheck::CheckTree(&top, QImage()).isEmpty());
+
+    // Beside a button whose caption needs the smaller size.
+    auto* load = new QPushButton(QStringLiteral("Charger des pinceaux personnalisés"), &top);
+    load->setFont(pq::InterfaceFont(14));
+    load->setGeometry(210, 0, 90, 36);
+    load->show();
+    pq::AutoFitControlText(load);
+    restore->setFont(load->font());
+    found = fitcheck::CheckTree(&top, QImage());
+    EXPECT_TRUE(found.filter(QStringLiteral("shrunk")).isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// A button's caption broken into lines fits while its lines fit the
+// button's room; drawn on one line it would not.
+TEST(CaptionFitChecks, AWrappedButtonCaptionIsMeasuredInItsLines)
+{
+    QPushButton button(QStringLiteral("Load custom brushes"));
+    button.setFont(pq::InterfaceFont(14));
+    button.setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px 4px; }"));
+    const QFontMetricsF metrics(button.font());
+    button.resize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Load custom")))) + 10, 44);
+    button.ensurePolished();
+    EXPECT_FALSE(fitcheck::FitOf(&button).fits);
+    pq::SetCaptionWrapped(&button);
+    EXPECT_TRUE(fitcheck::FitOf(&button).fits);
+    button.resize(button.width(), int(metrics.height()) * 2 - 2);
+    EXPECT_FALSE(fitcheck::FitOf(&button).fits) << "two lines in the height of less than two";
 }
 
 } // namespace

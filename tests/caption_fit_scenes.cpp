@@ -87,6 +87,10 @@ QString PhotoFolder()
     static const bool filled = [] {
         for (const char* name : {"IMG_2041.jpg", "IMG_2042.jpg", "lighthouse.png"})
             QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+        // A file list shows a long name and a size whole.
+        QFile holiday(folder.filePath(QStringLiteral("Lighthouse at dusk, northern pier.jpg")));
+        if (holiday.open(QIODevice::WriteOnly))
+            holiday.resize(631234);
         return QDir(folder.path()).mkdir(QStringLiteral("Holidays"));
     }();
     Q_UNUSED(filled);
@@ -298,6 +302,9 @@ void AddScriptEditorScenes(std::vector<Scene>& scenes, MainWindow* w)
     scenes.push_back({QStringLiteral("script run"),
                       [editor] {
                           pq::ScriptEditor* e = editor();
+                          // Run is pressed once the editor stands, its
+                          // captions fitted as it opened.
+                          QApplication::processEvents();
                           auto start = std::move(e->runScript);
                           e->runScript = [](const QString&) {};
                           e->run();
@@ -469,8 +476,7 @@ std::vector<Scene> SweepScenes(SceneState& state)
              if (QWidget* menu = QApplication::activePopupWidget())
                  menu->close();
              w->editingTools().text().cancel();
-         },
-         Varies::ByTheme},
+         }},
         {QStringLiteral("print window"),
          [w] {
              w->printWindow().toggle();
@@ -494,8 +500,7 @@ std::vector<Scene> SweepScenes(SceneState& state)
                                print.installedPrinters = [] { return QStringList(); };
                                print.toggle();
                                print.toggle();
-                           },
-                           Varies::ByTheme};
+                           }};
             printers.runsOwnLoop = true;
             return printers;
         }(),
@@ -549,7 +554,7 @@ std::vector<Scene> SweepScenes(SceneState& state)
                                   frames->marginColorButton->click();
                               return nullptr;
                           },
-                          [w] { w->panels().closeOverlay(); }, Varies::ByTheme};
+                          [w] { w->panels().closeOverlay(); }};
             colours.runsOwnLoop = true;
             return colours;
         }(),
@@ -616,7 +621,7 @@ std::vector<Scene> SweepScenes(SceneState& state)
                                 pq::BatchDialogFilter());
                             return nullptr;
                         },
-                        [] {}, Varies::ByTheme};
+                        [] {}};
             files.runsOwnLoop = true;
             return files;
         }(),
@@ -629,7 +634,7 @@ std::vector<Scene> SweepScenes(SceneState& state)
                                QDir(PhotoFolder()).filePath(QStringLiteral("lighthouse.jpg")), 1);
                            return nullptr;
                        },
-                       [] {}, Varies::ByTheme};
+                       [] {}};
             save.runsOwnLoop = true;
             return save;
         }(),

@@ -28,7 +28,7 @@ namespace fitcheck {
 // Where a scene looks the same, so that it is looked at once there.
 enum class Varies {
     Everywhere, // language, size and theme
-    ByTheme,    // a toolkit dialog: neither translated nor sized
+    ByTheme,    // a picture without text
     Never,      // artwork
 };
 

@@ -5,7 +5,8 @@
 //
 // Every window, panel, popup and menu on the screen: the same scenes on a
 // 1366 x 768, a 1920 x 1080 and a 2560 x 1440 screen, the window maximised
-// on one as the program starts.
+// on one as the program starts, and their captions as the window lays
+// them out there (the room a bar or a panel has follows the screen).
 //
 // Both run on the screens of tests/offscreen_screens.json, which the test
 // registration gives the offscreen platform: the captions on one with room
@@ -33,12 +34,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFrame>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +63,17 @@ QScreen* ScreenNamed(const QString& name)
         if (screen->name() == name)
             return screen;
     return nullptr;
+}
+
+// Whether a file dialog lists the files of its folder yet; any other
+// window is there as it shows.
+bool Listed(QWidget* window)
+{
+    auto* files = qobject_cast<QFileDialog*>(window);
+    if (!files)
+        return true;
+    const auto* list = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+    return !list || list->model()->rowCount(list->rootIndex()) > 0;
 }
 
 const char kScreensHint[] = "run through ctest, or with QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen_screens.json";
@@ -187,7 +201,8 @@ protected:
             QWidget* up = QApplication::activePopupWidget();
             if (!up)
                 up = QApplication::activeModalWidget();
-            if (!up) {
+            // A file dialog is looked at once it lists its folder.
+            if (!up || !Listed(up)) {
                 QTimer::singleShot(10, check);
                 return;
             }
@@ -295,7 +310,8 @@ TEST_P(CaptionFit, EveryCaptionFitsAndStandsOutAtEverySizeInBothThemes)
         for (const int percent : {150, 93, 50, 100, 200}) {
             config = QStringLiteral("%1 %2 %3%:").arg(GetParam(), theme == pq::ThemeMode::Dark ? "dark" : "light").arg(percent);
             setSize(percent);
-            // A toolkit dialog is looked at once a theme, at the automatic size.
+            // A picture without text is looked at once a theme, at the
+            // automatic size.
             tour([&](const fitcheck::Scene& scene) {
                 return (scene.varies != fitcheck::Varies::ByTheme || percent == 93)
                        && (scene.varies != fitcheck::Varies::Never || first);
@@ -366,6 +382,11 @@ protected:
         for (const QScreen* screen : QGuiApplication::screens())
             screens << screen->availableGeometry();
         QStringList found = fitcheck::CheckPlacement(top, screens);
+        // The captions as the window lays them out on this screen; their
+        // contrast, and the toolkit's dialogs, are looked at by the caption
+        // sweep.
+        if (scene.varies != fitcheck::Varies::ByTheme)
+            found << fitcheck::CheckTree(top, QImage());
         // Every other window shown with it: a tip, a popup, an owned window.
         for (QWidget* other : QApplication::topLevelWidgets())
             if (other != top->window() && other->isVisible())

@@ -4,15 +4,20 @@
 #include "ui/language_lists.h"
 #include "ui/off_list_texts.h"
 #include "ui/widgets/expander.h"
+#include "ui/widgets/wrapped_caption.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -348,6 +353,96 @@ TEST(AutoFit, LeavesAloneWhatFitsOrSizesItself)
     button->setGeometry(0, 0, 90, 30);
     pq::AutoFitTexts(&root);
     EXPECT_LT(button->font().pointSizeF() * button->logicalDpiY() / 72.0, 14.0);
+}
+
+double PixelSize(const QWidget* w)
+{
+    const QFont font = w->font();
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * w->logicalDpiY() / 72.0;
+}
+
+// Rows of a picture of white text on black that hold text, in bands: one
+// band per line of text.
+int TextBands(const QImage& picture)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool text = false;
+        for (int x = 0; x < picture.width() && !text; ++x)
+            text = qGray(picture.pixel(x, y)) > 128;
+        bands += text && !inBand;
+        inBand = text;
+    }
+    return bands;
+}
+
+// A button caption too long for its one line is broken into centred lines
+// at its size; it shrinks only while the lines need more height than the
+// button has. A caption that fits on one line, and a check box's, stay on
+// one line.
+TEST(AutoFit, AButtonBreaksItsCaptionIntoLinesBeforeItShrinks)
+{
+    QWidget root;
+    auto* button = new QPushButton(QStringLiteral("Charger des pinceaux personnalisés"), &root);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; border: none; }"));
+    QFont font = button->font();
+    font.setPixelSize(14);
+    button->setFont(font);
+    const QFontMetricsF metrics(font);
+    // Room for "Charger des pinceaux" on the first line.
+    const int room = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Charger des pinceaux")))) + 2;
+    ASSERT_GT(metrics.horizontalAdvance(button->text()), room + 1);
+    const QStringList lines = pq::WrappedLines(button->text(), font, room);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    const int twoLines =
+        int(std::ceil(metrics.boundingRect(QRectF(0, 0, room, 1000), Qt::TextWordWrap, button->text()).height()));
+    for (const auto& [height, keeps] : {std::pair{twoLines + 4, true}, std::pair{twoLines + 3, false}}) {
+        SCOPED_TRACE(height);
+        button->setGeometry(0, 0, room + 8, height);
+        pq::AutoFitControlText(button);
+        EXPECT_TRUE(pq::IsCaptionWrapped(button));
+        EXPECT_EQ(PixelSize(button) == 14.0, keeps);
+        EXPECT_TRUE(pq::TextFits(button->text(), button->font(), room, height - 4, true));
+    }
+    // Drawn in two lines (words without descenders leave a gap between).
+    auto* drawn = new QPushButton(QStringLiteral("Load custom brushes"), &root);
+    drawn->setStyleSheet(button->styleSheet());
+    drawn->setFont(font);
+    drawn->setGeometry(0, 0, int(metrics.horizontalAdvance(QStringLiteral("Load custom"))) + 12, 44);
+    pq::AutoFitControlText(drawn);
+    root.show();
+    EXPECT_EQ(PixelSize(drawn), 14.0);
+    EXPECT_EQ(TextBands(drawn->grab().toImage()), 2);
+
+    auto* fits = new QPushButton(QStringLiteral("Reset brushes"), &root);
+    fits->setFont(font);
+    fits->setGeometry(0, 0, 160, 30);
+    pq::AutoFitControlText(fits);
+    EXPECT_FALSE(pq::IsCaptionWrapped(fits));
+    EXPECT_EQ(PixelSize(fits), 14.0);
+
+    auto* check = new QCheckBox(button->text(), &root);
+    check->setFont(font);
+    check->setGeometry(0, 0, room + 26, twoLines + 4);
+    pq::AutoFitControlText(check);
+    EXPECT_FALSE(pq::IsCaptionWrapped(check));
+    EXPECT_LT(PixelSize(check), 14.0) << "shrunk on its one line";
+}
+
+// A word wider than the room stays whole on its line; spaces at the breaks
+// are not drawn.
+TEST(WrappedLines, BreakAtSpacesAndKeepLongWordsWhole)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetricsF metrics(font);
+    const QString word = QStringLiteral("Wiederherstellen");
+    const qreal narrow = metrics.horizontalAdvance(word) / 2;
+    EXPECT_EQ(pq::WrappedLines(word, font, narrow), QStringList{word});
+    const QStringList lines = pq::WrappedLines(QStringLiteral("Load custom brushes"), font,
+                                               metrics.horizontalAdvance(QStringLiteral("Load custom")) + 1);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Load custom"), QStringLiteral("brushes")}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Every built effect's exact output on two small pictures, full run and
 // preview, as checksums: a change that moves one pixel of one effect shows
-// here. Changes meant to alter a picture update the table (run the test
+// here. Every effect also paints pictures of one or two pixels across. Changes meant to alter a picture update the table (run the test
 // with PQ_PRINT_PIXEL_SUMS=1 to print the new rows).
 #include "catalogue/effect_catalogue.h"
 #include "engine/repository/image_repository.h"
@@ -197,6 +197,30 @@ TEST_P(EffectPixels, EveryBuiltEffectKeepsItsPicture)
             const auto expected = kExpected.find(key);
             ASSERT_NE(expected, kExpected.end()) << key << " has no row";
             EXPECT_EQ(sum, expected->second) << key;
+        }
+}
+
+// Pictures of one or two pixels across: every effect paints them, as an
+// opaque full run and as a preview with transparent pixels (some effects
+// take a while whatever the size: two runs a size keep the sweep short).
+TEST_P(EffectPixels, EveryBuiltEffectPaintsPicturesDownToOnePixel)
+{
+    if (!pq::Repository().loaded())
+        pq::Repository().create();
+    host->lut.initEmbeddedLUTs();
+    const int number = GetParam();
+    const std::array<int, 5>& v = pq::FindEffect(number)->sliderDefaults;
+    for (const QSize size : {QSize(1, 1), QSize(1, 9), QSize(9, 1), QSize(2, 2)})
+        for (const bool preview : {false, true}) {
+            const bool opaque = !preview;
+            const gfx::Image source = testimg::MakeNoise(size.width(), size.height(), 5, opaque);
+            gfx::Surface dest = gfx::Surface::make(source.size());
+            auto run = pq::EffectRunContext::begin(preview);
+            run->seed(7);
+            platform::ScopedRunContext scope(run.get());
+            pq::ProcessEffectOnSurface(source, dest, number, v[0], v[1], v[2], v[3], v[4], preview);
+            EXPECT_TRUE(testimg::IsValidPremultiplied(dest.snapshot()))
+                << size.width() << "x" << size.height() << (preview ? " alpha preview" : " opaque full");
         }
 }
 

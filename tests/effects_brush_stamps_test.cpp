@@ -442,6 +442,39 @@ TEST_F(StampEffects, SplashesCancelledInsideALevelStopAtTheNextPlacement)
     platform::SetTickSource([this] { return tick_ += 100; });
 }
 
+// Splashes time each stretch by the way its pace chose for it: one that
+// tries a way not known to be the cheaper is cut short, one that goes the
+// known way lasts the whole stretch. Stretches ended at a step's look (the
+// next begins at the same look) are timed by a clock of one ms per look.
+TEST_F(StampEffects, SplashesCutOnlyTheStretchesThatTryAWayShort)
+{
+    const gfx::Image photo = Photo(200, 160);
+    loadDocument(photo);
+    constexpr double kStretchMs = 24.0;
+    platform::ConfigureThreadPool(3, 3);
+    pq::SetWatercolorSplashesStretchForTests(kStretchMs);
+    std::vector<pq::PacedStretch> stretches;
+    pq::SetStampPaceWatchForTests([&](const pq::PacedStretch& s) { stretches.push_back(s); });
+    gfx::Surface dest = gfx::Surface::make(photo.size());
+    RunSplashesLooking(photo, dest, [](int, pq::EffectRunContext&) {}, [](int) {});
+    pq::SetStampPaceWatchForTests({});
+    pq::SetWatercolorSplashesStretchForTests(-1.0);
+    platform::ConfigureDefaultThreadPool();
+    int trying = 0, known = 0, misTimed = 0;
+    for (size_t i = 0; i + 1 < stretches.size(); ++i) {
+        const pq::PacedStretch& s = stretches[i];
+        if (stretches[i + 1].fromMs != s.toMs)
+            continue; // the level's last
+        const double length = s.toMs - s.fromMs;
+        (s.trying ? trying : known) += 1;
+        misTimed += s.trying == (length >= kStretchMs) ? 1 : 0;
+    }
+    EXPECT_EQ(misTimed, 0) << "of " << trying << " trying and " << known << " going the known way";
+    EXPECT_GT(trying, 1);
+    EXPECT_GT(known, 1);
+    platform::SetTickSource([this] { return tick_ += 100; });
+}
+
 TEST_F(StampEffects, ImpastoShortOfMemoryEndsQuietlyAndTellsTheRun)
 {
     // A band on a pool worker fails to get memory: the effect stops, and the

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <new>
 #include <thread>
+#include <string>
 #include <vector>
 
 using namespace pqtest;
@@ -380,4 +381,43 @@ TEST(BrushstrokesFrame, SmallBrushesActAsFiveAndBadInputIsBounded)
     EXPECT_EQ(Frame(photo, qRgb(0, 0, 0), -40, 10).size(), photo.size());
     EXPECT_TRUE(Frame(photo, qRgb(0, 0, 0), 2000000000, 10).isNull());
     EXPECT_TRUE(pq::ApplyBrushstrokesFrame(photo, gfx::Image(), qRgb(0, 0, 0), 10, 10).sameAs(photo));
+}
+
+TEST(BrushstrokesFrame, FramesPicturesDownToOnePixel)
+{
+    const gfx::Pixel border = 0xFF145AC8u;
+    for (const QSize size : {QSize(1, 1), QSize(1, 40), QSize(40, 1), QSize(2, 2)})
+        for (const int width : {0, 40}) {
+            const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " framed " +
+                                   std::to_string(width);
+            const gfx::Image photo = Photo(size.width(), size.height());
+            const gfx::Image out = Frame(photo, qRgb(20, 90, 200), width, 50);
+            ASSERT_EQ(out.size(), size + QSize(2 * width, 2 * width)) << at;
+            EXPECT_TRUE(ValidPremultiplied(out)) << at;
+            if (width > 1) {
+                EXPECT_EQ(out.pixel(0, 0), border) << at;
+            }
+        }
+}
+
+TEST(BrushstrokesFrame, ThePlainBorderCoversThePicturesOutermostPixels)
+{
+    const gfx::Pixel border = 0xFF145AC8u;
+    // Two pixels across are all outermost; three leave one in the middle.
+    for (const QSize size : {QSize(1, 5), QSize(5, 2), QSize(2, 5), QSize(3, 3)}) {
+        auto ctx = pq::EffectRunContext::begin(false);
+        platform::ScopedRunContext scope(ctx.get());
+        const pq::BrushstrokesFrameLayers layers =
+            pq::PaintBrushstrokesFrame(Photo(size.width(), size.height()), Atlas(), qRgb(20, 90, 200), 4, 10);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        ASSERT_EQ(layers.plainBorder.size(), size + QSize(8, 8)) << at;
+        // The picture lies at 4..3+w across, its outermost pixels at 4 and 3+w.
+        const auto inMiddle = [&](int x, int y) {
+            return x > 4 && x < 3 + size.width() && y > 4 && y < 3 + size.height();
+        };
+        for (int y = 0; y < layers.plainBorder.height(); ++y)
+            for (int x = 0; x < layers.plainBorder.width(); ++x)
+                ASSERT_EQ(layers.plainBorder.pixel(x, y), inMiddle(x, y) ? 0u : border)
+                    << at << " at " << x << "," << y;
+    }
 }

@@ -15,8 +15,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <new>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 using namespace pqtest;
@@ -63,6 +68,52 @@ protected:
         return PixelsOf(canvas);
     }
 };
+
+// Only a fault waits that long.
+constexpr auto kLongEnough = std::chrono::seconds(30);
+
+// Erase mode with regrowth on two threads: the check, and one that grows
+// patches and serves regrowth. The first spoke the second takes is held
+// until a thread sleeps in the painter, which can only be the check
+// waiting for that patch; then thenAtTheSpoke() runs there (it may throw).
+// Should the check start a patch before, it waits for the other thread to
+// take the next spoke. `held`: a spoke was held; `slept`: the check slept
+// before the hold gave up.
+void PaintHoldingAServedSpoke(const gfx::Image& src, gfx::Surface& canvas, const pq::SpokeSettings& s,
+                              const std::function<void()>& thenAtTheSpoke, bool& held, bool& slept)
+{
+    auto ctx = pq::EffectRunContext::begin(true);
+    platform::ScopedRunContext scope(ctx.get());
+    platform::Random rng(13);
+    pq::SpokePainter painter(src, canvas, s, true, true);
+    painter.setMaxBatch(256);
+    painter.setRegrowsLater(true);
+    std::atomic<bool> holding{false};
+    // Whether done() came to hold before the test gave up on it.
+    const auto waitFor = [](const auto& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + kLongEnough;
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return done();
+    };
+    painter.setRegrowHookForTests([&](int spoke, bool waits) {
+        if (waits) {
+            if (spoke == 0)
+                waitFor([&] { return holding.load(); });
+            return;
+        }
+        if (spoke < 0 || holding.exchange(true))
+            return;
+        held = true;
+        slept = waitFor([&] { return painter.sleepersForTests() > 0; });
+        thenAtTheSpoke();
+    });
+    platform::ConfigureThreadPool(1, 1);
+    const struct DefaultPool {
+        ~DefaultPool() { platform::ConfigureDefaultThreadPool(); }
+    } defaultPool;
+    painter.paint(rng);
+}
 
 } // namespace
 
@@ -275,6 +326,55 @@ TEST_F(WatercolorTest, PatchesRegrownOnThePoolPaintAsOneByOne)
     platform::ConfigureDefaultThreadPool();
 }
 
+// The check needs a patch whose last spoke another thread still grows:
+// it waits for it, and the picture is the one of patches one by one.
+TEST_F(WatercolorTest, TheCheckWaitsForAPatchAnotherThreadStillRegrows)
+{
+    const gfx::Image src = Blobs(320, 240, 41);
+    pq::SpokeSettings s = SettingsFor(src, 1500);
+    s.patchSize = 24.0f;
+    const gfx::Image white = pqtest::SolidImage(320, 240, Qt::white);
+    gfx::Surface one = gfx::Surface::fromImage(white);
+    const auto a = paintPatches(src, one, s, true, 1, 13);
+    gfx::Surface regrown = gfx::Surface::fromImage(white);
+    bool held = false, slept = false;
+    PaintHoldingAServedSpoke(src, regrown, s, [] {}, held, slept);
+    ASSERT_TRUE(held) << "a thread serving regrowth takes a spoke";
+    EXPECT_TRUE(slept) << "the check went on without the patch";
+    EXPECT_EQ(PixelsOf(regrown), a);
+}
+
+// A regrowth that fails after taking a spoke leaves its patch unshaped for
+// good: the check, asleep waiting for it, is woken and ends the run with
+// the error.
+TEST_F(WatercolorTest, ARegrowthFailingAfterItTookASpokeWakesTheCheck)
+{
+    const gfx::Image src = Blobs(320, 240, 41);
+    pq::SpokeSettings s = SettingsFor(src, 1500);
+    s.patchSize = 24.0f;
+    gfx::Surface canvas = gfx::Surface::fromImage(pqtest::SolidImage(320, 240, Qt::white));
+    bool held = false, slept = false, failed = false;
+    std::promise<void> ended;
+    std::thread run([&] {
+        try {
+            PaintHoldingAServedSpoke(src, canvas, s, [] { throw std::bad_alloc(); }, held, slept);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        ended.set_value();
+    });
+    if (ended.get_future().wait_for(2 * kLongEnough) == std::future_status::timeout) {
+        // The run cannot be joined, nor left running past the test.
+        ADD_FAILURE() << "the run hangs: the check waiting for the patch was never woken";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    run.join();
+    ASSERT_TRUE(held) << "a thread serving regrowth takes a spoke";
+    EXPECT_TRUE(slept) << "the check waits for the patch";
+    EXPECT_TRUE(failed);
+}
+
 // A regrowth or a check that fails (out of memory) ends the run with its
 // error: neither the check nor the threads serving regrowth wait for ever.
 TEST_F(WatercolorTest, AFailedRegrowthEndsTheRunWithItsError)
@@ -294,8 +394,8 @@ TEST_F(WatercolorTest, AFailedRegrowthEndsTheRunWithItsError)
         pq::SpokePainter painter(src, canvas, s, true, true);
         painter.setMaxBatch(256);
         painter.setRegrowsLater(true);
-        painter.setRegrowHookForTests([&] {
-            if (calls.fetch_add(1) + 1 == failAt)
+        painter.setRegrowHookForTests([&](int spoke, bool) {
+            if (spoke < 0 && calls.fetch_add(1) + 1 == failAt)
                 throw std::bad_alloc();
         });
         painter.paint(rng);

@@ -157,4 +157,25 @@ TEST(WorkArea, AWindowLargerThanTheScreenShrinksAndMovesOntoIt)
     EXPECT_EQ(window.frameGeometry(), QRect(work.left() + 100, work.top(), work.width() / 2, work.height() + 50));
 }
 
+TEST(WorkArea, AFramedWindowFitsWithItsFrame)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(work.left() + 20, work.top() + 20, 300, 200);
+    window.show();
+    QApplication::processEvents();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    ASSERT_FALSE(frame.isEmpty()) << "the platform draws no frame";
+    // Larger than the work area: its frame fills it.
+    window.setGeometry(work.left() - 40, work.top() - 36, work.width() + 300, work.height() + 200);
+    pq::FitIntoWorkArea(window);
+    EXPECT_EQ(window.frameGeometry(), work);
+    EXPECT_EQ(window.size(), work.size() - frame);
+    // Sticking out but small enough: it moves in as large as it was.
+    window.setGeometry(work.right() - 100, work.bottom() - 100, 300, 200);
+    pq::FitIntoWorkArea(window);
+    EXPECT_EQ(window.size(), QSize(300, 200));
+    EXPECT_EQ(window.frameGeometry().bottomRight(), work.bottomRight());
+}
+
 } // namespace

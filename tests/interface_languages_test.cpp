@@ -19,9 +19,12 @@
 #include "workspace/gallery_strip.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,6 +47,18 @@ struct Captions {
 
     bool operator==(const Captions&) const = default;
 };
+
+// A stock button's caption, as the toolkit's dialogs show it.
+QString ToolkitCancel()
+{
+    const QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text();
+}
+
+bool HaveToolkitCatalogues()
+{
+    return QFile::exists(QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath(QStringLiteral("qtbase_de.qm")));
+}
 
 class InterfaceLanguagesTest : public ::testing::Test {
 protected:
@@ -125,6 +140,53 @@ TEST_F(InterfaceLanguagesTest, FrenchToJapaneseTranslatesFromTheEnglishRecords)
     EXPECT_EQ(japanese.cropButton, QStringLiteral("切り抜き"));
     EXPECT_EQ(japanese.penAndInk, QStringLiteral("      ペン && インク"));
     EXPECT_EQ(pq::Translate(QStringLiteral("Crop")), QStringLiteral("切り抜き"));
+    languages().switchLanguage(QStringLiteral("en"));
+    EXPECT_EQ(captions(), english);
+}
+
+TEST_F(InterfaceLanguagesTest, ToolkitDialogsSpeakTheWindowsLanguage)
+{
+    ASSERT_TRUE(HaveToolkitCatalogues()) << "install qt6-translations-l10n (tools/install-deps.sh)";
+    languages().switchLanguage(QStringLiteral("de"));
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Abbrechen"));
+    languages().switchLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(languages().toolkit().catalogue(), QStringLiteral("qtbase_ja"));
+    languages().switchLanguage(QStringLiteral("en"));
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Cancel"));
+    // Czech has a toolkit catalogue but no list: the window stays English,
+    // and so do its dialogs.
+    languages().switchLanguage(QStringLiteral("cs"));
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Cancel"));
+}
+
+TEST_F(InterfaceLanguagesTest, AStartInGermanGivesGermanToolkitDialogsUntilASwitch)
+{
+    ASSERT_TRUE(HaveToolkitCatalogues()) << "install qt6-translations-l10n (tools/install-deps.sh)";
+    window.reset();
+    pq::SetSetting(QStringLiteral("language"), QStringLiteral("de"));
+    window = std::make_unique<pq::MainWindow>();
+    window->commandLine = {QStringLiteral("pastelloquin")};
+    window->show();
+    ASSERT_TRUE(ProcessUntil([&] { return window->initialized; }));
+    ASSERT_EQ(pq::GetCurrentLanguage(), QStringLiteral("de"));
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Abbrechen"));
+    languages().switchLanguage(QStringLiteral("en"));
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Cancel"));
+    // The catalogue goes with the window.
+    languages().switchLanguage(QStringLiteral("de"));
+    window.reset();
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Cancel"));
+}
+
+TEST_F(InterfaceLanguagesTest, WithoutToolkitCataloguesTheWindowSwitchesAndItsDialogsStayEnglish)
+{
+    const QTemporaryDir empty;
+    languages().toolkit().setFolder(empty.path());
+    const Captions english = captions();
+    languages().switchLanguage(QStringLiteral("de"));
+    EXPECT_EQ(captions().cropButton, QStringLiteral("Zuschneiden"));
+    EXPECT_EQ(ToolkitCancel(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     languages().switchLanguage(QStringLiteral("en"));
     EXPECT_EQ(captions(), english);
 }

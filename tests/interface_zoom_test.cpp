@@ -14,6 +14,7 @@
 #include "app/zoom_window.h"
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
+#include "caption_fit_checks.h"
 #include "event_loop.h"
 #include "platform/numeric.h"
 #include "platform/ui_bridge.h"
@@ -41,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -162,6 +164,28 @@ TEST_F(ZoomTest, TheLogoIsDrawnAtTheStartUpZoom)
     start(QStringLiteral("150"));
     // The name is set in a whole pixel size: within 3 % of the proportion.
     EXPECT_NEAR(logoWidth(), 1.5 * atDesignSize, 0.03 * 1.5 * atDesignSize);
+}
+
+// At 150 % a window 1366 pixels wide leaves the bar too little room for
+// the program's name: the logo shows its mark alone, never part of the
+// name; given room, the whole name comes back.
+TEST_F(ZoomTest, TheLogoShowsTheWholeNameOrTheMarkAlone)
+{
+    zoom().apply(1.5f, false);
+    const auto* logo = window->toolBar().findChild<QLabel*>(QStringLiteral("logoLabel"));
+    ASSERT_NE(logo, nullptr);
+    const double whole = logo->sizeHint().width();
+    for (const auto& [width, named] : {std::pair{1366, false}, std::pair{2400, true}}) {
+        SCOPED_TRACE(width);
+        window->setMinimumSize(0, 0);
+        window->setGeometry(0, 0, width, 900);
+        QCoreApplication::processEvents();
+        const double shown = logo->pixmap().deviceIndependentSize().width();
+        EXPECT_LE(shown, logo->width()) << "cut";
+        EXPECT_EQ(shown > whole / 2, named);
+        const QStringList found = fitcheck::CheckTree(&window->toolBar(), QImage());
+        EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ZoomTest, PanelsTakeTheScaleAsTheyArePlaced)

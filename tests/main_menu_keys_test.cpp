@@ -326,6 +326,32 @@ TEST_F(ShortMenuTest, HomeAndEndGoToTheEndsAndScrollThemIntoView)
     EXPECT_TRUE(menu().isVisible());
 }
 
+TEST_F(ShortMenuTest, ReopenedItShowsWhereItsBarStands)
+{
+    const QScrollBar* bar = menu().findChild<QAbstractScrollArea*>()->verticalScrollBar();
+    const QWidget* page = menu().findChild<QWidget*>(QStringLiteral("menuPage"));
+    ASSERT_NE(page, nullptr);
+    // Wheeled to its end and closed with nothing highlighted: it reopens at
+    // its top, bar and page alike.
+    open();
+    wheel(-30);
+    ASSERT_GT(bar->value(), 0);
+    open();
+    open();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(page->y(), 0);
+    EXPECT_TRUE(shownWhole(QStringLiteral("open")));
+    // Closed after End: the remembered last entry is highlighted again and
+    // in sight, and the page stands where the bar says.
+    press(Qt::Key_End);
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    open();
+    ASSERT_EQ(selected(), QStringLiteral("interfaceSize"));
+    EXPECT_TRUE(shownWhole(QStringLiteral("interfaceSize")));
+    EXPECT_FALSE(shownWhole(QStringLiteral("open")));
+    EXPECT_EQ(page->y(), -bar->value());
+}
+
 TEST_F(ShortMenuTest, PageKeysStepByWhatShowsAndStopAtTheEnds)
 {
     open();

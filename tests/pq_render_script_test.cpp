@@ -110,6 +110,9 @@ const HostileScript kHostileScripts[] = {
     {"TEXTURE #99", "Line 1: Texture #99 not found (only "},
     {"FRAME brushstrokes 20 #FFFFFFFF", ""},
     {"FRAME brushstrokes 2000000000", "Line 1: Could not create "},
+    {"RESIZE 1 300\nFRAME brushstrokes 40", ""},
+    {"RESIZE 300 1\nFRAME brushstrokes 40", ""},
+    {"RESIZE 1 1\nFRAME brushstrokes 40", ""},
     {"EFFECT 999 1 2 3 4 5\nLUT_FILE /nowhere/x.cube\nEFFECT LUTs 100 50 50 50 50",
      "Line 2: LUT file \"/nowhere/x.cube\" not found\n"},
 };

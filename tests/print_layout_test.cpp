@@ -222,10 +222,10 @@ TEST(PrintToPdf, NamesUpToTheFoldersLimitPrintAndOthersSayWhyNot)
     }
     const QString tooLong = named(256);
     EXPECT_EQ(pq::PrintImageToPdf(image, {}, tooLong),
-              QStringLiteral("cannot create '%1': %2").arg(tooLong, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+              QStringLiteral("cannot write '%1': %2").arg(tooLong, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
     EXPECT_EQ(pq::PrintImageToPdf(image, {}, nowhere),
-              QStringLiteral("cannot create '%1': %2").arg(nowhere, QString::fromLocal8Bit(std::strerror(ENOENT))));
+              QStringLiteral("cannot write '%1': %2").arg(nowhere, QString::fromLocal8Bit(std::strerror(ENOENT))));
     EXPECT_TRUE(files().isEmpty());
 }
 

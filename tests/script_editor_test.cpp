@@ -5,6 +5,7 @@
 #include "app/script_editor/script_reference_panel.h"
 #include "app/work_area.h"
 #include "scripting/script_text.h"
+#include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/widgets/neon_cube.h"
@@ -207,7 +208,7 @@ TEST_F(Editor, ImportWithoutScriptsKeepsTheText)
     editor->chooseScriptFiles = [&] { return QStringList{zip}; };
     importAndWait();
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
-    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
     EXPECT_EQ(editor->scripts().size(), 13u);
 }
 
@@ -242,7 +243,7 @@ TEST_F(Editor, ImportReadsOnAWorkerAndNamesWhatItLeftOut)
 {
     QTemporaryDir dir;
     std::vector<std::pair<QString, QByteArray>> members;
-    for (int i = 0; i <= kMaxArchiveScripts; ++i)
+    for (int i = 0; i <= kMaxImportScripts; ++i)
         members.emplace_back(QStringLiteral("s%1.pqs").arg(i), "RESET");
     const QString zip = dir.filePath(QStringLiteral("many.zip"));
     {
@@ -258,12 +259,12 @@ TEST_F(Editor, ImportReadsOnAWorkerAndNamesWhatItLeftOut)
     editor->importScripts(); // refused while the first is read
     ASSERT_TRUE(testloop::ProcessUntil([this] { return !editor->isImporting(); }));
     EXPECT_TRUE(editor->button(QStringLiteral("BtnOpen"))->isEnabled());
-    EXPECT_EQ(editor->scripts().size(), 13u + size_t(kMaxArchiveScripts));
+    EXPECT_EQ(editor->scripts().size(), 13u + size_t(kMaxImportScripts));
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Imported 1000 script(s)"));
     ASSERT_EQ(messages.size(), 1);
     const QStringList lines = messages[0].split(u'\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("many.zip: 1 script(s) skipped: the archive holds more than 1000 scripts"));
+    EXPECT_EQ(lines[0], QStringLiteral("many.zip: 1 script(s) skipped: the chosen files hold more than 1000 scripts"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("gone.pqs: not read: "))) << lines[1].toStdString();
 }
 
@@ -284,6 +285,36 @@ TEST_F(Editor, TheImportMessageShowsTenFilesAtMost)
     EXPECT_TRUE(lines[9].startsWith(QStringLiteral("gone9.pqs: not read: "))) << lines[9].toStdString();
     EXPECT_EQ(lines[10], QStringLiteral("... and 1 more file(s)"));
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("No scripts found"));
+}
+
+TEST_F(Editor, AScriptTooLargeForTheMemoryLeftIsRefusedWithOneLine)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.pqs"));
+    const QString large = dir.filePath(QStringLiteral("large.pqs"));
+    ASSERT_TRUE(WriteScriptFile(small, QStringLiteral("RESET")));
+    ASSERT_TRUE(WriteScriptFile(large, QStringLiteral("RESET\n").repeated(2000)));
+    // Memory for the small script's document, not for the large one's.
+    editor->memoryRoomFor = [](qint64 bytes) { return bytes < 100000; };
+    setScript(QStringLiteral("SWAP"));
+    answer = true;
+    editor->chooseScriptFiles = [&] { return QStringList{large, small}; };
+    importAndWait();
+    ASSERT_EQ(editor->scripts().size(), 15u);
+    // The first imported script is refused: the memo keeps its text.
+    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("SWAP"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Not enough memory to show the script: large"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(editor->scriptList()->currentIndex(), -1);
+    // The editor goes on: the small one shows, the large one is refused
+    // again and the list keeps naming what the memo shows.
+    pick(14);
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Loaded: small"));
+    pick(13);
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Not enough memory to show the script: large"));
+    EXPECT_EQ(editor->scriptList()->currentIndex(), 14);
 }
 
 TEST_F(Editor, AnImportOutlivesTheEditor)
@@ -316,7 +347,7 @@ TEST_F(Editor, ResetRestoresTheExampleButNotDuringARun)
     setScript(QStringLiteral("RESET"));
     editor->run();
     editor->resetToDefaultScript();
-    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("RESET"));
+    EXPECT_EQ(editor->memo()->toPlainText().trimmed(), QStringLiteral("RESET"));
 }
 
 TEST_F(Editor, ReferenceIndexJumpsAndScrollsBack)
@@ -440,6 +471,27 @@ TEST_F(Editor, TheMiniPanelFollowsTheInterfaceSize)
     EXPECT_EQ(editor->size(), QSize(516, 204));
     editor->finishRun(QString());
     SetInterfaceScale(1.0);
+}
+
+// The editor's captions are fitted as it shows, while the run panel's page
+// is not laid out: once the panel shows, its buttons have their captions
+// whole at their own size.
+TEST_F(Editor, TheRunPanelFitsItsCaptionsToTheRoomItShowsThem)
+{
+    auto* restore = editor->findChild<QPushButton*>(QStringLiteral("MiniRestore"));
+    ASSERT_NE(restore, nullptr);
+    restore->setText(QStringLiteral("Wiederherstellen"));
+    editor->show();
+    QApplication::processEvents();
+    AutoFitTexts(editor.get());
+    editor->run();
+    ASSERT_TRUE(editor->miniMode());
+    QApplication::processEvents();
+    const QStringList found = fitcheck::CheckTree(editor.get(), QImage());
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_GT(restore->property("TagFloat").toReal(), 0) << "fitted";
+    editor->finishRun(QString());
+    editor->hide();
 }
 
 // A status longer than the lines of its row ends in an ellipsis and says

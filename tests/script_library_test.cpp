@@ -230,41 +230,74 @@ std::vector<std::pair<QString, QByteArray>> NumberedScripts(int count)
 
 } // namespace
 
-TEST_F(ScriptImport, AnArchiveGivesAtMostItsScriptLimit)
+TEST_F(ScriptImport, OneImportGivesAtMostItsScriptLimitWhateverTheFiles)
 {
-    std::vector<std::pair<QString, QByteArray>> members = NumberedScripts(pq::kMaxArchiveScripts);
-    members.emplace_back("notes.txt", "not a script, not counted");
-    ASSERT_TRUE(WriteBytes(path("full.zip"), testzip::StoredZip(members)));
-    pq::ScriptImport taken = pq::ImportScriptFiles({path("full.zip")});
-    EXPECT_EQ(taken.scripts.size(), size_t(pq::kMaxArchiveScripts));
+    const std::vector<std::pair<QString, QByteArray>> members = NumberedScripts(600);
+    ASSERT_TRUE(WriteBytes(path("a.zip"), testzip::StoredZip(members)));
+    ASSERT_TRUE(WriteBytes(path("b.zip"), testzip::StoredZip({members.begin(), members.begin() + 399})));
+    ASSERT_TRUE(WriteBytes(path("none.zip"), testzip::StoredZip({{"notes.txt", "not a script, not counted"}})));
+    ASSERT_TRUE(WriteBytes(path("one.pqs"), "SWAP"));
+    // Exactly the limit, from archives and a file.
+    pq::ScriptImport taken = pq::ImportScriptFiles({path("a.zip"), path("b.zip"), path("none.zip"), path("one.pqs")});
+    EXPECT_EQ(taken.scripts.size(), size_t(pq::kMaxImportScripts));
     EXPECT_TRUE(taken.skipped.isEmpty()) << taken.skipped.join('\n').toStdString();
 
-    members = NumberedScripts(pq::kMaxArchiveScripts + 2);
-    ASSERT_TRUE(WriteBytes(path("over.zip"), testzip::StoredZip(members)));
-    taken = pq::ImportScriptFiles({path("over.zip"), path("full.zip")});
-    ASSERT_EQ(taken.scripts.size(), size_t(2 * pq::kMaxArchiveScripts));
-    EXPECT_EQ(taken.scripts[size_t(pq::kMaxArchiveScripts) - 1].name, "s0999");
-    // The limit is per archive: the next one is read whole.
-    EXPECT_EQ(taken.skipped, QStringList{"over.zip: 2 script(s) skipped: the archive holds more than 1000 scripts"});
+    // One more script anywhere is left out, and so is all that follows it.
+    taken = pq::ImportScriptFiles({path("a.zip"), path("b.zip"), path("one.pqs"), path("one.pqs"), path("none.zip"),
+                                   path("a.zip")});
+    ASSERT_EQ(taken.scripts.size(), size_t(pq::kMaxImportScripts));
+    EXPECT_EQ(taken.scripts.back().name, "one");
+    EXPECT_EQ(taken.skipped,
+              (QStringList{"one.pqs: not read: the chosen files hold more than 1000 scripts",
+                           "a.zip: 600 script(s) skipped: the chosen files hold more than 1000 scripts"}));
+    taken = pq::ImportScriptFiles({path("a.zip"), path("a.zip")});
+    ASSERT_EQ(taken.scripts.size(), size_t(pq::kMaxImportScripts));
+    EXPECT_EQ(taken.skipped,
+              QStringList{"a.zip: 200 script(s) skipped: the chosen files hold more than 1000 scripts"});
 }
 
-TEST_F(ScriptImport, AnArchiveGivesAtMostItsScriptBytes)
+TEST_F(ScriptImport, OneImportGivesAtMostItsScriptBytesWhateverTheFiles)
 {
-    // Two scripts of the largest size fill the budget exactly.
+    // Two scripts of the largest size fill the budget exactly, one archive
+    // or several.
     const QByteArray largest(int(pq::kMaxScriptFileBytes), 'R');
-    ASSERT_EQ(2 * pq::kMaxScriptFileBytes, pq::kMaxScriptArchiveBytes);
+    ASSERT_EQ(2 * pq::kMaxScriptFileBytes, pq::kMaxImportScriptBytes);
     ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", largest}, {"big.bin", largest}, {"b.pqs", largest}}));
+    ASSERT_TRUE(WriteDeflatedZip(path("half.zip"), {{"a.pqs", largest}}));
     pq::ScriptImport taken = pq::ImportScriptFiles({path("full.zip")});
     ASSERT_EQ(taken.scripts.size(), 2u);
     EXPECT_EQ(taken.scripts[1].text.size(), largest.size());
     EXPECT_TRUE(taken.skipped.isEmpty()) << taken.skipped.join('\n').toStdString();
+    taken = pq::ImportScriptFiles({path("half.zip"), path("half.zip")});
+    EXPECT_EQ(taken.scripts.size(), 2u);
+    EXPECT_TRUE(taken.skipped.isEmpty()) << taken.skipped.join('\n').toStdString();
 
-    ASSERT_TRUE(WriteDeflatedZip(path("over.zip"), {{"a.pqs", largest}, {"b.pqs", largest}, {"c.pqs", "R"},
-                                                    {"d.pqs", "R"}}));
-    taken = pq::ImportScriptFiles({path("over.zip")});
+    // A byte more ends the import: archives of a whole budget each give one
+    // budget together.
+    ASSERT_TRUE(WriteBytes(path("r.pqs"), "R"));
+    taken = pq::ImportScriptFiles({path("full.zip"), path("r.pqs"), path("half.zip"), path("full.zip")});
     ASSERT_EQ(taken.scripts.size(), 2u);
     EXPECT_EQ(taken.skipped,
-              QStringList{"over.zip: 2 script(s) skipped: the archive holds more than 32 MB of scripts"});
+              (QStringList{"r.pqs: not read: the chosen files hold more than 32 MB of scripts",
+                           "half.zip: 1 script(s) skipped: the chosen files hold more than 32 MB of scripts",
+                           "full.zip: 2 script(s) skipped: the chosen files hold more than 32 MB of scripts"}));
+    ASSERT_TRUE(WriteDeflatedZip(path("over.zip"), {{"a.pqs", largest}, {"b.pqs", largest}, {"c.pqs", "R"},
+                                                    {"d.pqs", "R"}}));
+    taken = pq::ImportScriptFiles({path("half.zip"), path("over.zip")});
+    ASSERT_EQ(taken.scripts.size(), 2u);
+    EXPECT_EQ(taken.skipped,
+              QStringList{"over.zip: 3 script(s) skipped: the chosen files hold more than 32 MB of scripts"});
+}
+
+TEST_F(ScriptImport, AFileTooLargeForAScriptLeavesTheBudgetToTheOthers)
+{
+    ASSERT_TRUE(WriteBytes(path("huge.pqs"), QByteArray(int(pq::kMaxScriptFileBytes) + 1, 'R')));
+    ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", QByteArray(int(pq::kMaxScriptFileBytes), 'R')},
+                                                    {"b.pqs", QByteArray(int(pq::kMaxScriptFileBytes), 'R')}}));
+    const pq::ScriptImport taken = pq::ImportScriptFiles({path("huge.pqs"), path("full.zip")});
+    EXPECT_EQ(taken.scripts.size(), 2u);
+    ASSERT_EQ(taken.skipped.size(), 1);
+    EXPECT_TRUE(taken.skipped[0].contains("is too large")) << taken.skipped[0].toStdString();
 }
 
 TEST_F(ScriptImport, AnArchiveFileLargerThanTheBudgetIsNotRead)

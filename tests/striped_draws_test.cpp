@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -243,6 +244,72 @@ TEST(StripedDraws, SleepingHelpersWakeOneAnotherForTheTilesThatWait)
     std::unique_lock lock(mutex);
     EXPECT_TRUE(changed.wait_for(lock, kLongEnough, [&] { return laid == kTiles * pq::StripedDraws::kWakeEvery; }));
     EXPECT_FALSE(heldTooLong);
+}
+
+TEST(StripedDraws, AHelperThatClaimsATileWakesASleeperForAnEarlierOne)
+{
+    // Two tiles, one above the other. Helper A holds the top tile while
+    // helper B comes, finds nothing it may take and sleeps; strokes then
+    // come for both tiles, but A is awake, so the run's thread wakes nobody.
+    // A lets go of the top tile with strokes left there and claims the
+    // bottom one, the next from where it took the last: it must wake B for
+    // the top tile before it. The bottom tile's strokes are held until the
+    // top tile's are all laid, which only B can do.
+    constexpr int kWidth = 10, kHeight = 2 * kStripe, kWake = pq::StripedDraws::kWakeEvery;
+    constexpr auto kLongEnough = std::chrono::seconds(30); // only a fault waits that long
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, released = false, heldTooLong = false;
+    int laidTop = 0, laid = 0;
+    pq::StripedDraws draws(kWidth, kHeight, [&](int64_t, const QRect& clip) {
+        std::unique_lock lock(mutex);
+        if (clip.top() < kStripe) {
+            if (!holding) {
+                holding = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return released; });
+            }
+            ++laidTop;
+        } else if (!heldTooLong) {
+            heldTooLong = !changed.wait_for(lock, kLongEnough, [&] { return laidTop == 2 * kWake; });
+        }
+        ++laid;
+        changed.notify_all();
+    });
+    std::vector<std::thread> helpers;
+    const JoinAll joinAll{draws, helpers};
+    // Also when an assertion below ends the test early.
+    const auto release = [&] {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    const struct Release {
+        const std::function<void()> release;
+        ~Release() { release(); }
+    } releaseAtEnd{release};
+    const auto push = [&](const QRect& area) {
+        ASSERT_GE(draws.reserve(), 0);
+        draws.push(area);
+    };
+    helpers.emplace_back([&] { draws.serve(); });
+    for (int n = 0; n < kWake; ++n)
+        push(QRect(0, 0, kWidth, kStripe)); // wakes A
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kLongEnough, [&] { return holding; }));
+    }
+    helpers.emplace_back([&] { draws.serve(); });
+    const auto deadline = std::chrono::steady_clock::now() + kLongEnough;
+    while (draws.sleepingHelpers() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(draws.sleepingHelpers(), 1) << "B sleeps";
+    for (int n = 0; n < kWake; ++n)
+        push(QRect(0, 0, kWidth, kHeight));
+    release();
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 2 * kLongEnough, [&] { return laid == 3 * kWake; }));
+    EXPECT_FALSE(heldTooLong) << "B was never woken for the top tile";
 }
 
 TEST(StripedDraws, TheRunsThreadLaysEverythingWhenNoHelperComes)

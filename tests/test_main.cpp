@@ -1,8 +1,8 @@
+#include "app/guarded_application.h"
 #include "catalogue/effect_catalogue.h"
 #include "ui/settings.h"
 #include "platform/thread_pool.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,7 +25,11 @@ int main(int argc, char** argv)
     // A window's start-up update check (one start in ten) asks a port of
     // this machine that nobody serves, never the maker's site.
     setenv("PASTELLOQUIN_UPDATE_URL", "http://127.0.0.1:9/atelio_version.txt", 1);
-    QApplication app(argc, argv);
+    // The program's application: an exception that leaves an event's
+    // handler is stopped and reported there.
+    pq::GuardedApplication app(argc, argv);
+    // In tests a handler that throws is a failure of the test running.
+    app.tellUser = [](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); };
     // Settings go to a folder of the test run, never the user's documents.
     QTemporaryDir settingsFolder;
     if (!settingsFolder.isValid())

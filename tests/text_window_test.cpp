@@ -3,7 +3,9 @@
 // colour choice.
 #include "app/editing_tools.h"
 #include "app/main_window.h"
+#include "app/interface_languages.h"
 #include "ui/dictionary.h"
+#include "ui/settings.h"
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/widgets/color_panel.h"
@@ -12,6 +14,7 @@
 #include "workspace/text_tool.h"
 #include "workspace/text_window.h"
 
+#include "caption_fit_checks.h"
 #include "image_compare.h"
 #include "main_window_fixture.h"
 
@@ -20,10 +23,13 @@
 #include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -88,6 +94,32 @@ protected:
     pq::TextTool& tool() { return window->editingTools().text(); }
     pq::TextWindow& textWindow() { return *tool().window(); }
 };
+
+// A language as long as Japanese or Portuguese sets the shadow switch
+// right of its caption's text, clear of it; English leaves it at its place.
+TEST_F(TextWindowLook, TheShadowSwitchStandsClearOfItsCaption)
+{
+    const QWidget* toggle = textWindow().shadowSwitch();
+    const int place = toggle->x();
+    for (const char* code : {"ja", "pt", "en"}) {
+        SCOPED_TRACE(code);
+        tool().cancel();
+        window->languages().switchLanguage(QString::fromLatin1(code));
+        tool().toggleWindow();
+        QApplication::processEvents();
+        const QLabel* caption = nullptr;
+        for (const QLabel* label : textWindow().findChildren<QLabel*>(QStringLiteral("textWindowCaption")))
+            if (label->text() == pq::Translate(QStringLiteral("Drop shadow")))
+                caption = label;
+        ASSERT_NE(caption, nullptr);
+        const double textEnd = caption->x() + QFontMetricsF(caption->font()).horizontalAdvance(caption->text());
+        EXPECT_GT(toggle->x(), textEnd) << "the text runs under the switch";
+        const QStringList found = fitcheck::CheckTree(&textWindow(), QImage());
+        EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(toggle->x(), place);
+    pq::SetSetting(QStringLiteral("language"), QString());
+}
 
 TEST_F(TextWindowLook, TypedTextAndThePromptAreReadableInBothThemes)
 {
@@ -262,6 +294,34 @@ TEST_F(BrushButtons, LoadAndResetShareOneFontOnceShown)
     reset->show();
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(QFontInfo(load->font()).pointSizeF(), QFontInfo(reset->font()).pointSizeF());
+}
+
+// A caption as long as the French one is fitted to its button, which
+// keeps the panel's width: the panel's content never grows wider than the
+// panel shows, for the pastel effects (both buttons) and the LUT box.
+TEST_F(BrushButtons, ALongCaptionNeverWidensThePanel)
+{
+    ASSERT_TRUE(window->documentActions().showAsNewDocument(testimg::MakeNoise(120, 80, 3), 100));
+    auto* load = window->findChild<QPushButton*>(QStringLiteral("loadBrushesButton"));
+    auto* reset = window->findChild<QPushButton*>(QStringLiteral("resetBrushesButton"));
+    auto* select = window->findChild<QPushButton*>(QStringLiteral("selectLUTButton"));
+    const auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("rightPanelScroll"));
+    ASSERT_TRUE(load && reset && select && scroll);
+    load->setText(QStringLiteral("Charger des pinceaux personnalisés"));
+    reset->setText(QStringLiteral("Réinitialiser les pinceaux personnalisés"));
+    select->setText(QStringLiteral("Sélectionner une table de correspondance..."));
+    for (const int effect : {302, 404}) {
+        SCOPED_TRACE(effect);
+        window->effectPanel().selectEffect(effect);
+        reset->setVisible(effect == 302);
+        QApplication::processEvents();
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        for (QPushButton* button : {load, reset, select}) {
+            if (button->isVisible()) {
+                EXPECT_TRUE(fitcheck::FitOf(button).fits) << button->text().toStdString();
+            }
+        }
+    }
 }
 
 // The start and a language change fit "Select LUT..." while its box is

@@ -8,6 +8,7 @@ packages=(
   libzip-dev zlib1g-dev libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-inter fonts-noto-cjk
+  qt6-translations-l10n
   xvfb xauth
 )
 

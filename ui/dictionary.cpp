@@ -6,6 +6,7 @@
 #include "ui/widgets/expander.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/shown_caption.h"
+#include "ui/widgets/wrapped_caption.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -409,9 +410,11 @@ void AutoFitControlText(QWidget* control)
     if (TextFits(shown, control->font(), available, height, false))
         return;
 
+    // A button breaks its caption into centred lines before it shrinks.
+    const bool wraps = SetCaptionWrapped(qobject_cast<QAbstractButton*>(control));
     qreal size = base;
     while (size > kSmallestFontSize * scale) {
-        if (TextFits(shown, control->font(), available, height, false))
+        if (TextFits(shown, control->font(), available, height, wraps))
             return;
         size -= 0.5;
         SetFontSize(control, size);

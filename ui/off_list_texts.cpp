@@ -1,8 +1,9 @@
 // Texts shown by the interface that the language lists do not hold: the
 // edit menu of text fields, the script picker's prompt, the interface size
 // entry, the print window's PDF printer and its messages, why a loaded
-// brush sheet cannot be used, the script editor's question before edits go,
-// the answers of a question box and the donation box's letter.
+// brush sheet cannot be used, the script editor's question before edits go
+// and its refusal of a script too large to show, what a failed command
+// tells, the answers of a question box and the donation box's letter.
 #include "ui/off_list_texts.h"
 
 namespace pq {
@@ -115,6 +116,31 @@ constexpr OffListText kTexts[] = {
       "\"%1\" laden en ze verwerpen?", "Wczytać „%1” i porzucić je?", "Carregar \"%1\" e descartá-las?",
       "Загрузить «%1» и отменить их?", "\"%1\" yüklensin ve değişiklikler atılsın mı?",
       "Завантажити «%1» і відкинути їх?"}},
+    // The script editor's refusal of a script too large for the memory left.
+    {"Not enough memory to show the script:",
+     {"内存不足，无法显示脚本：", "Nicht genug Speicher, um das Skript anzuzeigen:",
+      "No hay memoria suficiente para mostrar el script:", "Mémoire insuffisante pour afficher le script\u00A0:",
+      "Memoria insufficiente per mostrare lo script:", "メモリが不足しているため、スクリプトを表示できません：",
+      "메모리가 부족하여 스크립트를 표시할 수 없습니다:", "Onvoldoende geheugen om het script te tonen:",
+      "Za mało pamięci, aby wyświetlić skrypt:", "Memória insuficiente para mostrar o script:",
+      "Недостаточно памяти, чтобы показать скрипт:", "Komut dosyasını göstermek için yeterli bellek yok:",
+      "Недостатньо пам’яті, щоб показати скрипт:"}},
+    // What the user is told of a command that failed past start-up.
+    {"Not enough memory to finish the last action.",
+     {"内存不足，无法完成上一个操作。", "Nicht genug Speicher, um die letzte Aktion abzuschließen.",
+      "No hay memoria suficiente para terminar la última acción.",
+      "Mémoire insuffisante pour terminer la dernière action.",
+      "Memoria insufficiente per completare l'ultima azione.", "メモリが不足しているため、直前の操作を完了できませんでした。",
+      "메모리가 부족하여 마지막 작업을 완료할 수 없습니다.", "Onvoldoende geheugen om de laatste actie af te ronden.",
+      "Za mało pamięci, aby dokończyć ostatnią czynność.", "Memória insuficiente para concluir a última ação.",
+      "Недостаточно памяти, чтобы завершить последнее действие.", "Son işlemi bitirmek için yeterli bellek yok.",
+      "Недостатньо пам’яті, щоб завершити останню дію."}},
+    {"The last action failed:",
+     {"上一个操作失败：", "Die letzte Aktion ist fehlgeschlagen:", "La última acción falló:",
+      "La dernière action a échoué\u00A0:", "L'ultima azione non è riuscita:", "直前の操作に失敗しました：",
+      "마지막 작업이 실패했습니다:", "De laatste actie is mislukt:", "Ostatnia czynność nie powiodła się:",
+      "A última ação falhou:", "Последнее действие не удалось:", "Son işlem başarısız oldu:",
+      "Остання дія не вдалася:"}},
     {"no usable brush: every brush picture is fully transparent.",
      {"没有可用的画笔：每张画笔图片都是完全透明的。",
       "kein verwendbarer Pinsel: Jedes Pinselbild ist vollständig transparent.",

@@ -113,6 +113,9 @@ void EffectPanel::build()
     lutBox_->hide();
 
     for (QPushButton* b : {loadBrushesButton_, resetBrushesButton_, selectLUTButton_}) {
+        // As wide as the panel gives them, whatever the caption: a long one
+        // is fitted to the button, never the panel to the caption.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setFixedHeight(34);
         b->setFont(InterfaceFont(13, QFont::Medium));
         b->setCursor(Qt::PointingHandCursor);

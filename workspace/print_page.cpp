@@ -1,21 +1,17 @@
 #include "workspace/print_page.h"
 
 #include "platform/file_write.h"
-#include "platform/system_error.h"
 #include "ui/translate.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 
-#include <cerrno>
-#include <cstdio>
-
-#include <unistd.h>
+#include <new>
 
 namespace pq {
 
@@ -65,15 +61,6 @@ QPageLayout PdfPage(bool landscape)
 
 } // namespace
 
-bool SetUpPdfPrinter(QPrinter& printer, const QString& fileName, bool landscape)
-{
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setResolution(kPdfDpi);
-    printer.setFullPage(true);
-    return printer.setPageLayout(PdfPage(landscape));
-}
-
 PrinterMetrics PdfPageMetrics(bool landscape)
 {
     PrinterMetrics metrics;
@@ -85,27 +72,28 @@ PrinterMetrics PdfPageMetrics(bool landscape)
 
 QString PrintImageToPdf(const gfx::Image& image, const PrintSettings& settings, const QString& fileName)
 {
-    // The page goes to a new file beside the target, made here so that a
-    // file that cannot be made is told with the system's reason.
-    const QByteArray target = QFile::encodeName(fileName);
-    QByteArray part;
-    const int fd = platform::CreateFileBeside(target, &part);
-    if (fd < 0)
-        return QStringLiteral("cannot create '%1': %2").arg(fileName, platform::SystemError(errno));
-    ::close(fd);
+    // The page is made in memory and written as one file, which has no name
+    // until it is whole: a print cut short leaves nothing beside the target.
     QString error;
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        if (!SetUpPdfPrinter(printer, QFile::decodeName(part), settings.landscape))
-            error = QStringLiteral("the PDF printer refused the A4 page");
-        else
-            error = PrintImagePage(printer, image, settings);
+    QByteArray pdf;
+    try {
+        QBuffer buffer(&pdf);
+        if (!buffer.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write '%1': the PDF could not be made").arg(fileName);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPdfDpi);
+        if (!writer.setPageLayout(PdfPage(settings.landscape)))
+            return QStringLiteral("the PDF printer refused the A4 page");
+        error = PrintImagePage(writer, image, settings);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("cannot write '%1': not enough memory to print the page").arg(fileName);
     }
-    if (error.isEmpty() && std::rename(part.constData(), target.constData()) != 0)
-        error = QStringLiteral("cannot write '%1': %2").arg(fileName, platform::SystemError(errno));
     if (!error.isEmpty())
-        ::unlink(part.constData());
-    return error;
+        return error;
+    QString why;
+    if (!platform::WriteFileAtomically(fileName, pdf, &why))
+        return QStringLiteral("cannot write '%1': %2").arg(fileName, why);
+    return {};
 }
 
 } // namespace pq

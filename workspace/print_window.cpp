@@ -5,8 +5,8 @@
 #include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
+#include "ui/toolkit_dialogs.h"
 #include "ui/translate.h"
-#include "ui/widgets/button_room.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/panel_close_button.h"
 #include "ui/widgets/toggle_switch.h"
@@ -216,7 +216,7 @@ void PrintWindow::printerSetup()
         return;
     }
     QPrintDialog dialog(printer_.get(), this);
-    WidenButtonsToCaptions(&dialog);
+    FitToolkitDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     fillPrinters();

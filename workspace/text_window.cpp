@@ -1,6 +1,7 @@
 #include "workspace/text_window.h"
 
 #include "gfx/text_image.h"
+#include "platform/numeric.h"
 #include "ui/interface_scale.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
@@ -124,6 +125,10 @@ protected:
 constexpr double kSwitchWidth = 40;
 constexpr double kSwitchHeight = 20;
 constexpr double kThumbSize = 18;
+// Where the switch stands after a short caption, and its least distance
+// from a long one.
+constexpr int kShadowSwitchX = 140;
+constexpr double kSwitchGap = 12;
 
 } // namespace
 
@@ -256,9 +261,9 @@ TextWindow::TextWindow(QWidget* parent) : QFrame(parent)
     pulseEffect->setOpacity(0);
     pulseBar_->setGraphicsEffect(pulseEffect);
 
-    Caption("Drop shadow", this, 20, 326);
+    shadowCaption_ = Caption("Drop shadow", this, 20, 326);
     shadow_ = new ShadowSwitch(this);
-    shadow_->move(140, 326);
+    shadow_->move(kShadowSwitchX, 326);
     connect(shadow_, &ShadowSwitch::toggled, this, &TextWindow::shadowToggled);
 
     auto* cancel = new QPushButton(Translate(QStringLiteral("Cancel")), this);
@@ -337,6 +342,11 @@ void TextWindow::showEvent(QShowEvent* event)
     // Captions follow the language and the interface size chosen since.
     for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("textWindowCaption"), Qt::FindDirectChildrenOnly))
         caption->adjustSize();
+    // The shadow switch stands right of its caption, however long the
+    // language makes it.
+    const double scale = WidgetScale(this);
+    const int afterCaption = shadowCaption_->x() + shadowCaption_->width() + platform::Round(kSwitchGap * scale);
+    shadow_->move(std::max(platform::Round(kShadowSwitchX * scale), afterCaption), shadow_->y());
     QFrame::showEvent(event);
 }
 

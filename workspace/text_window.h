@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QVariantAnimation;
@@ -120,6 +121,7 @@ private:
     QRgb textColor_ = 0xBFFFFFFF;
     double fieldSize_ = 0;
     QWidget* pulseBar_;
+    QLabel* shadowCaption_;
     ShadowSwitch* shadow_;
     QWidget* colorPopup_;
     QTimer colorTimer_;

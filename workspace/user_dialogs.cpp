@@ -1,6 +1,7 @@
 #include "workspace/user_dialogs.h"
 
 #include "ui/message_box.h"
+#include "ui/toolkit_dialogs.h"
 #include "ui/translate.h"
 #include "workspace/image_files.h"
 
@@ -15,6 +16,7 @@ QStringList OpenFilesDialog(QWidget* parent, const QString& title, const QString
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+    FitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -29,6 +31,7 @@ QString SaveDataDialog(QWidget* parent, const QString& title, const QString& fil
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filter.split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(suffix);
+    FitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -48,6 +51,7 @@ QString SaveImageDialog(QWidget* parent, const QString& title, const QString& pr
     if (info.path() != QLatin1String("."))
         dialog.setDirectory(info.path());
     dialog.selectFile(info.fileName());
+    FitFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
@@ -61,7 +65,7 @@ UserDialogs UserDialogs::ForWindow(QWidget* parent)
     dialogs.askYesNo = [parent](const QString& text) { return AskYesNoBox(parent, text); };
     dialogs.showMessage = [parent](const QString& text) { ShowMessageBox(parent, text); };
     dialogs.openFile = [parent](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        return ChooseFileToOpen(parent, title, QString(), filter);
     };
     dialogs.openFiles = [parent](const QString& title, const QString& filter) {
         return OpenFilesDialog(parent, title, filter);

@@ -1,6 +1,8 @@
 // The program's entry: the splash first, then the main window (created
 // hidden), the image repository and the language lists, then the event
-// loop; at its end the orderly shut-down.
+// loop; at its end the orderly shut-down. Only what fails before the event
+// loop is a start-up error; an event that fails later is reported by the
+// application and the program goes on.
 #include "ui/debug_log.h"
 #include "ui/language_lists.h"
 #include "app/main_window.h"
@@ -8,6 +10,7 @@
 #include "app/splash.h"
 #include "app/splash_hand_over.h"
 #include "app/startup.h"
+#include "app/guarded_application.h"
 #include "engine/runtime/effect_runtime.h"
 #include "engine/repository/image_repository.h"
 #include "platform/qt_thread_pool.h"
@@ -52,6 +55,20 @@ void ReportStartupError(const QString& message)
         QMessageBox::critical(nullptr, QStringLiteral("Pastelloquin"), text);
 }
 
+// The event loop until the program quits. Each event is guarded by the
+// application; this catches only what the loop itself would throw.
+int RunEventLoop()
+{
+    try {
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        platform::LogError("event loop", e.what());
+    } catch (...) {
+        platform::LogError("event loop", "unknown exception");
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -64,7 +81,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    QApplication app(argc, argv);
+    pq::GuardedApplication app(argc, argv);
     if (!platform::SettleQtThreadPool()) {
         // No message box: drawing one may wait on the pool for ever.
         std::fprintf(stderr, "%s\n",
@@ -82,6 +99,7 @@ int main(int argc, char* argv[])
     pq::InitializeEngine();
 
     int rc = 1;
+    bool started = false;
     std::unique_ptr<pq::SplashScreen> splash;
     std::unique_ptr<pq::SplashHandOver> handOver;
     std::unique_ptr<pq::MainWindow> mainWindow;
@@ -108,15 +126,18 @@ int main(int argc, char* argv[])
                     pq::GuardedCall("repositoryLoaded", [&] { window->repositoryLoaded(); });
             });
         });
-
-        rc = app.exec();
+        app.tellUser = [window = QPointer<pq::MainWindow>(mainWindow.get())](const QString& text) {
+            if (window)
+                window->dialogs().tell(text);
+        };
+        started = true;
     } catch (const std::exception& e) {
         ReportStartupError(QString::fromLocal8Bit(e.what()));
-        rc = 1;
     } catch (...) {
         ReportStartupError(QStringLiteral("unknown error"));
-        rc = 1;
     }
+    if (started)
+        rc = RunEventLoop();
 
     bool workersDone = true;
     if (mainWindow)

@@ -7,6 +7,7 @@
 #include "platform/numeric.h"
 #include "scripting/script_example.h"
 #include "scripting/script_parser.h"
+#include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
@@ -610,6 +611,10 @@ bool ScriptEditor::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease)
             dragging_ = false;
     }
+    // The run panel is a page laid out only once it shows: its captions are
+    // fitted to the room they have then.
+    if (watched == miniPanel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        AutoFitTexts(miniPanel_);
     if (watched == status_
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::FontChange))
         showStatusText();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/script_editor/software_display.h"
+#include "platform/memory_room.h"
 #include "scripting/script_library.h"
 #include "scripting/script_palette.h"
 
@@ -59,6 +60,9 @@ public:
     std::function<void(const QString& text)> showMessage;
     // A yes/no question; none: yes.
     std::function<bool(const QString& question)> askYesNo;
+    // Whether `bytes` more memory is there, asked before a script goes
+    // into the memo; tests replace it.
+    std::function<bool(qint64 bytes)> memoryRoomFor = [](qint64 bytes) { return platform::MemoryRoomFor(bytes); };
 
     // ---- What the window calls ----
     void setCurrentState();
@@ -79,7 +83,8 @@ public:
     void saveAs();
     // Loads a library script, also the one the list already shows; asks
     // first when the text was edited since it was last loaded or saved.
-    void loadScript(int index);
+    // False when memory is too short to show it: the status line says so.
+    bool loadScript(int index);
     void insertLine(const QString& line);
     void enterMiniMode();
     void leaveMiniMode();
@@ -134,6 +139,10 @@ private:
                          std::function<void()> action);
     void showBlendModes(QPushButton* anchor);
     void addImported(const ScriptImport& taken);
+    // Puts a script's text into the memo as unedited. False when memory is
+    // short: the memo keeps its text when there was no room to begin with,
+    // and is left empty when filling it failed.
+    bool showScriptText(const QString& text);
     void refreshScriptList();
     // The status is kept as how to say it, so that a language change says
     // it anew: an English text translated when said, and what follows it.

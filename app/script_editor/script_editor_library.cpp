@@ -4,6 +4,7 @@
 
 #include "scripting/script_example.h"
 #include "scripting/script_text.h"
+#include "ui/debug_log.h"
 #include "ui/interface_scale.h"
 #include "ui/translate.h"
 
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <new>
 
 namespace pq {
 QWidget* ScriptEditor::buildPalette()
@@ -185,7 +187,49 @@ bool ScriptEditor::edited() const
     return memo_->toPlainText() != uneditedText_;
 }
 
-void ScriptEditor::loadScript(int index)
+namespace {
+
+// The memory a script takes in the memo, with room to spare: its text held
+// twice (the document and the unedited copy) and laid out, and a block of
+// the document for each paragraph (ended by LF, CR, CR LF or U+2029).
+qint64 MemoBytesToShow(const QString& text)
+{
+    constexpr qint64 kBytesPerChar = 8;
+    constexpr qint64 kBytesPerBlock = 512;
+    qint64 blocks = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool lone = c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n');
+        if (c == u'\n' || c == QChar::ParagraphSeparator || lone)
+            ++blocks;
+    }
+    return kBytesPerChar * text.size() + kBytesPerBlock * blocks;
+}
+
+} // namespace
+
+bool ScriptEditor::showScriptText(const QString& text)
+{
+    // The toolkit's text document does not survive running short while it
+    // is filled: the room is asked for first, and only an error past that
+    // is caught.
+    if (memoryRoomFor && !memoryRoomFor(MemoBytesToShow(text)))
+        return false;
+    try {
+        memo_->setPlainText(text);
+        memo_->moveCursor(QTextCursor::Start);
+        markUnedited();
+        return true;
+    } catch (const std::bad_alloc&) {
+    }
+    GuardedCall("emptying the script memo", [this] {
+        memo_->clear();
+        markUnedited();
+    });
+    return false;
+}
+
+bool ScriptEditor::loadScript(int index)
 {
     const auto showLoaded = [this] {
         const QSignalBlocker quiet(scriptList_);
@@ -193,7 +237,7 @@ void ScriptEditor::loadScript(int index)
     };
     if (running_ || index < 0 || index >= int(scripts_.size())) {
         showLoaded();
-        return;
+        return true;
     }
     const ScriptEntry& entry = scripts_[size_t(index)];
     if (edited() && askYesNo &&
@@ -201,15 +245,21 @@ void ScriptEditor::loadScript(int index)
                   Translate(QStringLiteral("Load \"%1\" and discard them?")).arg(entry.name))) {
         // The list keeps naming the script the text came from.
         showLoaded();
-        return;
+        return true;
     }
-    memo_->setPlainText(entry.text);
-    memo_->moveCursor(QTextCursor::Start);
-    markUnedited();
+    if (!showScriptText(entry.text)) {
+        if (memo_->document()->isEmpty())
+            shownScript_ = -1;
+        showLoaded();
+        setStatus(Words(QStringLiteral("Not enough memory to show the script:"), u' ' + entry.name),
+                  StatusTone::Error);
+        return false;
+    }
     shownScript_ = index;
     showLoaded();
     currentFilePath_.clear();
     setStatus(Words(QStringLiteral("Loaded:"), u' ' + entry.name), StatusTone::Quiet);
+    return true;
 }
 
 void ScriptEditor::importScripts()
@@ -225,14 +275,21 @@ void ScriptEditor::importScripts()
     setIdleControls();
     QPointer<ScriptEditor> self(this);
     QThreadPool::globalInstance()->start([self, files] {
-        auto taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files));
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, taken] {
-                if (self)
-                    self->addImported(*taken);
-            },
-            Qt::QueuedConnection);
+        // Nothing leaves the worker: an import that fails as a whole comes
+        // back empty.
+        std::shared_ptr<const ScriptImport> taken;
+        GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files)); });
+        GuardedCall("script import", [&] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, taken] {
+                    if (self && taken)
+                        self->addImported(*taken);
+                    else if (self)
+                        self->addImported(ScriptImport());
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -245,8 +302,7 @@ void ScriptEditor::addImported(const ScriptImport& taken)
     refreshScriptList();
     if (taken.scripts.empty()) {
         setStatus(Words(QStringLiteral("No scripts found")), StatusTone::Error);
-    } else {
-        loadScript(first);
+    } else if (loadScript(first)) {
         const QString count = QString::number(taken.scripts.size());
         setStatus([count] { return Translate(QStringLiteral("Imported %d script(s)")).replace(QStringLiteral("%d"), count); },
                   StatusTone::Quiet);

@@ -289,8 +289,10 @@ BrushstrokesFrameLayers PaintBrushstrokesFrame(const gfx::Image& source, const g
     gfx::Surface layer = gfx::Surface::make(int(outW), int(outH));
     if (layer.isNull())
         return layers;
+    // The plain border covers the picture's outermost pixels too; a picture
+    // of one or two pixels across leaves no hole.
     layer.clearPixel(border);
-    for (int y = bw + 1; y < bw + h - 1; ++y)
+    for (int y = bw + 1; y < bw + h - 1 && w > 2; ++y)
         std::fill(layer.row(y) + bw + 1, layer.row(y) + bw + w - 1, gfx::Pixel(0));
     layers.plainBorder = layer.snapshot();
 

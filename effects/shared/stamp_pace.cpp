@@ -15,7 +15,21 @@ std::function<double()>& ReplacedClock()
     return clock;
 }
 
+std::atomic<bool> gWatched{false};
+
+std::function<void(const PacedStretch&)>& Watcher()
+{
+    static std::function<void(const PacedStretch&)> watch;
+    return watch;
+}
+
 } // namespace
+
+void StampPace::watch(bool trying, double fromMs, double toMs)
+{
+    if (gWatched.load(std::memory_order_acquire))
+        Watcher()({trying, fromMs, toMs});
+}
 
 double StampPace::Now()
 {
@@ -29,6 +43,13 @@ void SetStampPaceClockForTests(std::function<double()> clock)
     gClockReplaced.store(false, std::memory_order_release);
     ReplacedClock() = std::move(clock);
     gClockReplaced.store(bool(ReplacedClock()), std::memory_order_release);
+}
+
+void SetStampPaceWatchForTests(std::function<void(const PacedStretch&)> watch)
+{
+    gWatched.store(false, std::memory_order_release);
+    Watcher() = std::move(watch);
+    gWatched.store(bool(Watcher()), std::memory_order_release);
 }
 
 } // namespace pq

@@ -54,6 +54,7 @@ public:
     }
     void end(int64_t helpedNs, int64_t waitedNs, double ms)
     {
+        watch(trying_, startMs_, ms);
         if (crew_.size() < 2 || !weighed_)
             return;
         if (helped_ && 4 * (waitedNs - waitedAt_) > helpedNs - helpedAt_)
@@ -65,6 +66,7 @@ public:
     static double Now();
 
 private:
+    static void watch(bool trying, double fromMs, double toMs);
 
     const StampCrew& crew_;
     platform::HelpedOrAlone choice_;
@@ -81,6 +83,14 @@ private:
 // the steady clock. A run that paces itself looks at it after every step,
 // so a clock that counts its looks can act at a chosen step.
 void SetStampPaceClockForTests(std::function<double()> clock);
+
+// Tests: sees every stretch a StampPace ends, as the pace saw it; an empty
+// function removes the watch.
+struct PacedStretch {
+    bool trying = false; // a way not known to be the cheaper
+    double fromMs = 0.0, toMs = 0.0; // the clock at its begin and end
+};
+void SetStampPaceWatchForTests(std::function<void(const PacedStretch&)> watch);
 
 // How many placements the lead plans ahead: as many as it took in order
 // between the last two that ended their plans early, doubled while runs go

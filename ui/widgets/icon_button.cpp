@@ -5,6 +5,7 @@
 #include "ui/theme_style.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/shown_caption.h"
+#include "ui/widgets/wrapped_caption.h"
 
 #include <QMouseEvent>
 #include <QFontMetricsF>
@@ -104,6 +105,11 @@ void IconButton::paintEvent(QPaintEvent*)
         p.setClipRect(textRect);
         p.drawText(textRect.translated(*captionOffset_, 0).adjusted(0, 0, 4096, 0),
                    Qt::AlignVCenter | Qt::AlignLeft, ShownCaptionText(text()));
+        return;
+    }
+    if (IsCaptionWrapped(this)) {
+        p.drawText(textRect, Qt::AlignCenter,
+                   WrappedLines(ShownCaptionText(text()), font(), textRect.width()).join(QLatin1Char('\n')));
         return;
     }
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

@@ -29,7 +29,8 @@ public:
     void setRadius(int radius) { radius_ = radius; update(); }
     void setStrokeWidth(qreal width) { strokeWidth_ = width; update(); }
     // Caption drawn right of the icon, left-aligned, trimmed with an
-    // ellipsis when it does not fit.
+    // ellipsis when it does not fit; once wrapped (SetCaptionWrapped), in
+    // centred lines.
     void setCaptionFont(const QFont& font);
     QRectF captionRect() const;
     // Draws the caption from x (<= 0) on, clipped and untrimmed; nullopt

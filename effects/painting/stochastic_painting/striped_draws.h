@@ -64,6 +64,9 @@ public:
     // run failed and is rethrown.
     void serve();
 
+    // Tests: helpers asleep until strokes come (past their last look).
+    int sleepingHelpers() { return idle_.sleeping(); }
+
 private:
     struct alignas(64) Tile {
         std::atomic<int64_t> pushed{0}; // strokes queued here

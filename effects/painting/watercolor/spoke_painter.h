@@ -72,9 +72,14 @@ public:
     // again on the pool while the check goes on (by default on pictures far
     // bigger than the caches).
     void setRegrowsLater(bool on) { regrowsLater_ = doClear_ && on; }
-    // Tests: called as a thread starts helping to regrow a patch (the check
-    // or one serving regrowth); may throw.
-    void setRegrowHookForTests(std::function<void()> hook) { regrowHook_ = std::move(hook); }
+    // Tests: called as a thread starts helping to regrow a patch (spoke -1)
+    // and as it takes one of its spokes; `waits` when the thread waits for
+    // the patch afterwards (the check, or a look that needs the patch). May
+    // throw.
+    void setRegrowHookForTests(std::function<void(int spoke, bool waits)> hook) { regrowHook_ = std::move(hook); }
+    // Tests: threads asleep waiting for a patch, for regrowth or for the
+    // check (past their last look).
+    int sleepersForTests() { return changed_.sleeping(); }
 
 private:
     // The p-th patch (0-based) of outer step i (1-based).
@@ -178,8 +183,9 @@ private:
     // false when there is none.
     bool helpOldestRegrowth();
     // Grows spokes of regrowing patch k until none is left to start; the
-    // thread that grows the last one shapes the patch.
-    void helpRegrow(int k);
+    // thread that grows the last one shapes the patch. `waits`: the thread
+    // waits for the patch afterwards.
+    void helpRegrow(int k, bool waits);
     void awaitRegrown(int k);
     // Waits for every patch regrowLater handed out; false when one reached
     // beyond its bound after all.
@@ -261,7 +267,7 @@ private:
     // run with the same error.
     std::atomic<bool> regrowFailing_{false}, regrowFailed_{false};
     std::exception_ptr regrowError_;
-    std::function<void()> regrowHook_;
+    std::function<void(int, bool)> regrowHook_;
     LookScratch lookScratch_; // the thread that plans and checks
     Position missed_{0, 0};   // the last patch whose search ended early after all
     int cellColumns_ = 0;

@@ -30,18 +30,20 @@ void SpokePainter::regrowLater(int k)
     changed_.notify();
 }
 
-void SpokePainter::helpRegrow(int k)
+void SpokePainter::helpRegrow(int k, bool waits)
 {
     Plan& pk = current_.plan(k);
     RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
     const int n = s_.spokeCount;
     try {
         if (regrowHook_)
-            regrowHook_();
+            regrowHook_(-1, waits);
         for (;;) {
             const int spoke = spokes.started.fetch_add(1, std::memory_order_relaxed);
             if (spoke >= n)
                 return;
+            if (regrowHook_)
+                regrowHook_(spoke, waits);
             growSpoke(pk, spoke);
             // The last spoke's thread sees every length.
             if (spokes.grown.fetch_add(1, std::memory_order_acq_rel) == n - 1) {
@@ -65,7 +67,7 @@ void SpokePainter::helpRegrow(int k)
 
 void SpokePainter::awaitRegrown(int k)
 {
-    helpRegrow(k);
+    helpRegrow(k, true);
     const RegrowSpokes& spokes = regrowSpokes_[size_t(k)];
     changed_.waitUntil([&] {
         return spokes.regrown.load(std::memory_order_acquire) || regrowFailed_.load(std::memory_order_acquire);
@@ -79,7 +81,7 @@ bool SpokePainter::helpOldestRegrowth()
     int taken = regrowTaken_.load(std::memory_order_acquire);
     if (taken >= regrowCount_.load(std::memory_order_acquire))
         return false;
-    helpRegrow(regrowth_[size_t(taken)]);
+    helpRegrow(regrowth_[size_t(taken)], false);
     // Every spoke of it has started.
     regrowTaken_.compare_exchange_strong(taken, taken + 1, std::memory_order_acq_rel);
     return true;

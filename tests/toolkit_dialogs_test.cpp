@@ -1,0 +1,270 @@
+// The toolkit's own dialogs: their stock texts in the interface language
+// from Qt's catalogues, English when a catalogue is missing, and their
+// size, font and file list at the interface size.
+#include "ui/interface_scale.h"
+#include "ui/language_lists.h"
+#include "ui/theme.h"
+#include "ui/theme_style.h"
+#include "ui/toolkit_dialogs.h"
+#include "ui/toolkit_translation.h"
+
+#include "event_loop.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using testloop::ProcessUntil;
+
+QString CancelCaption()
+{
+    const QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text();
+}
+
+QString FileNameCaption()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    return dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text();
+}
+
+// Qt's catalogues come with the package tools/install-deps.sh installs.
+bool HaveCatalogues()
+{
+    return QFileInfo::exists(QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath(QStringLiteral("qtbase_de.qm")));
+}
+constexpr char kNoCatalogues[] = "Qt's catalogues are missing: install qt6-translations-l10n (tools/install-deps.sh)";
+
+class ScaleGuard {
+public:
+    ScaleGuard() : saved_(pq::InterfaceScale()) {}
+    ~ScaleGuard() { pq::SetInterfaceScale(saved_); }
+    ScaleGuard(const ScaleGuard&) = delete;
+    ScaleGuard& operator=(const ScaleGuard&) = delete;
+
+private:
+    double saved_;
+};
+
+TEST(ToolkitTranslation, NamesTheCataloguesOfALanguageBestFirst)
+{
+    EXPECT_EQ(pq::ToolkitCatalogueNames(QStringLiteral("de")), QStringList{QStringLiteral("qtbase_de")});
+    EXPECT_EQ(pq::ToolkitCatalogueNames(QStringLiteral("zh")),
+              (QStringList{QStringLiteral("qtbase_zh_CN"), QStringLiteral("qtbase_zh")}));
+    EXPECT_EQ(pq::ToolkitCatalogueNames(QStringLiteral("pt")),
+              (QStringList{QStringLiteral("qtbase_pt_BR"), QStringLiteral("qtbase_pt_PT"), QStringLiteral("qtbase_pt")}));
+    EXPECT_TRUE(pq::ToolkitCatalogueNames(QStringLiteral("en")).isEmpty());
+    EXPECT_TRUE(pq::ToolkitCatalogueNames(QString()).isEmpty());
+}
+
+TEST(ToolkitTranslation, StockTextsFollowTheLanguageAndGoBackToEnglish)
+{
+    ASSERT_TRUE(HaveCatalogues()) << kNoCatalogues;
+    {
+        pq::ToolkitTranslation toolkit;
+        EXPECT_TRUE(toolkit.apply(QStringLiteral("de")));
+        EXPECT_EQ(CancelCaption(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(FileNameCaption(), QStringLiteral("Datei&name:"));
+        // The next language takes its place rather than lying under it.
+        EXPECT_TRUE(toolkit.apply(QStringLiteral("pl")));
+        EXPECT_EQ(CancelCaption(), QStringLiteral("Anuluj"));
+        EXPECT_FALSE(toolkit.apply(QStringLiteral("en")));
+        EXPECT_EQ(toolkit.catalogue(), QString());
+        EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
+        EXPECT_EQ(FileNameCaption(), QStringLiteral("File &name:"));
+        toolkit.apply(QStringLiteral("de"));
+    }
+    // Its catalogue goes with it.
+    EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
+}
+
+TEST(ToolkitTranslation, EveryInterfaceLanguageFindsItsCatalogue)
+{
+    ASSERT_TRUE(HaveCatalogues()) << kNoCatalogues;
+    pq::ToolkitTranslation toolkit;
+    for (const QString& code : pq::LanguageLists::languageCodes()) {
+        if (code == QLatin1String("en"))
+            continue;
+        EXPECT_TRUE(toolkit.apply(code)) << code.toStdString();
+        EXPECT_NE(CancelCaption(), QStringLiteral("Cancel")) << code.toStdString();
+    }
+    toolkit.apply(QStringLiteral("zh"));
+    EXPECT_EQ(toolkit.catalogue(), QStringLiteral("qtbase_zh_CN"));
+    toolkit.apply(QStringLiteral("pt"));
+    EXPECT_EQ(toolkit.catalogue(), QStringLiteral("qtbase_pt_BR"));
+}
+
+TEST(ToolkitTranslation, MissingOrBrokenCataloguesLeaveTheEnglishTexts)
+{
+    const QTemporaryDir empty;
+    pq::ToolkitTranslation toolkit(empty.path());
+    EXPECT_FALSE(toolkit.apply(QStringLiteral("de")));
+    EXPECT_EQ(toolkit.catalogue(), QString());
+    EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
+
+    // A file of that name that is no catalogue.
+    QFile broken(QDir(empty.path()).filePath(QStringLiteral("qtbase_fr.qm")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a catalogue");
+    broken.close();
+    EXPECT_FALSE(toolkit.apply(QStringLiteral("fr")));
+    EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
+
+    // The catalogue of the language before does not stay behind.
+    if (HaveCatalogues()) {
+        toolkit.setFolder(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        ASSERT_TRUE(toolkit.apply(QStringLiteral("de")));
+        toolkit.setFolder(empty.path());
+        EXPECT_FALSE(toolkit.apply(QStringLiteral("fr")));
+        EXPECT_EQ(CancelCaption(), QStringLiteral("Cancel"));
+    }
+}
+
+TEST(ToolkitDialogs, SizedAndLetteredAtTheInterfaceSize)
+{
+    const ScaleGuard guard;
+    for (const double scale : {0.5, 1.0, 1.5}) {
+        pq::SetInterfaceScale(scale);
+        QDialog dialog;
+        pq::FitToolkitDialog(dialog, QSize(400, 300));
+        EXPECT_EQ(dialog.size(), QSize(pq::Units(400), pq::Units(300))) << scale;
+        EXPECT_EQ(dialog.font().pixelSize(), pq::Units(pq::kInterfaceFontSize)) << scale;
+    }
+    // The file dialog's own size, and its icons.
+    pq::SetInterfaceScale(1.0);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    pq::FitFileDialog(files);
+    EXPECT_EQ(files.size(), pq::kFileDialogSize);
+    pq::SetInterfaceScale(1.5);
+    QFileDialog larger;
+    larger.setOption(QFileDialog::DontUseNativeDialog);
+    pq::FitFileDialog(larger);
+    EXPECT_EQ(larger.findChild<QTreeView*>(QStringLiteral("treeView"))->iconSize(), QSize(24, 24));
+}
+
+TEST(ToolkitDialogs, KeptInsideTheScreen)
+{
+    const ScaleGuard guard;
+    pq::SetInterfaceScale(1.0);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QDialog dialog;
+    pq::FitToolkitDialog(dialog, QSize(screen.width() + 200, 200));
+    EXPECT_LT(dialog.width(), screen.width());
+    EXPECT_EQ(dialog.height(), 200);
+    pq::FitToolkitDialog(dialog, QSize(200, screen.height()));
+    EXPECT_EQ(dialog.width(), 200);
+    EXPECT_LT(dialog.height(), screen.height());
+}
+
+TEST(ToolkitDialogs, AComboFilledAsTheDialogShowsShowsItsEntryWhole)
+{
+    const ScaleGuard guard;
+    // The program's style at twice the size: its padding left the print
+    // dialog's printer list two pixels short of "Print to File (PDF)".
+    pq::SetInterfaceScale(2.0);
+    QWidget window;
+    pq::SetDesignStyleSheet(&window, pq::ThemeStyleSheet(pq::ThemeStyleResourceName()));
+    QDialog dialog(&window);
+    auto* printers = new QComboBox(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(printers);
+    pq::FitToolkitDialog(dialog);
+    // Filled as the print dialog fills it, when it shows.
+    printers->addItem(QStringLiteral("Print to File (PDF)"));
+    dialog.show();
+    QApplication::processEvents();
+    QStyleOptionComboBox option;
+    option.initFrom(printers);
+    const QRect room = printers->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, printers);
+    EXPECT_GE(room.width(), QFontMetricsF(printers->font()).horizontalAdvance(printers->currentText()));
+}
+
+// A file dialog over a folder, shown once its files are listed.
+class ListedFolder {
+public:
+    explicit ListedFolder(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            QFile file(QDir(folder_.path()).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            // 616.44 KiB: wider than the size Qt makes room for.
+            file.resize(631234);
+        }
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(folder_.path());
+        pq::FitFileDialog(dialog);
+        list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QSignalSpy listed(dialog.findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded);
+        dialog.show();
+        EXPECT_TRUE(ProcessUntil([&] {
+            return !listed.isEmpty() && list->model()->rowCount(list->rootIndex()) == names.size();
+        }));
+        QApplication::processEvents();
+    }
+
+    QString text(int row, int column) const
+    {
+        return list->model()->index(row, column, list->rootIndex()).data().toString();
+    }
+    double textWidth(int row, int column) const { return QFontMetricsF(list->font()).horizontalAdvance(text(row, column)); }
+    // What the style keeps beside an item's text.
+    int itemMargins() const { return 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1); }
+    int column(int index) const { return list->header()->sectionSize(index); }
+
+    QTemporaryDir folder_;
+    QFileDialog dialog;
+    QTreeView* list = nullptr;
+};
+
+TEST(ToolkitDialogs, FileListShowsWholeNamesAndSizes)
+{
+    const ScaleGuard guard;
+    for (const double scale : {1.0, 1.5}) {
+        pq::SetInterfaceScale(scale);
+        const ListedFolder shown({QStringLiteral("Sommerurlaub an der Nordsee - Tag 1.jpg"), QStringLiteral("a.jpg")});
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_GE(shown.column(0), shown.textWidth(row, 0) + shown.list->iconSize().width())
+                << scale << " " << shown.text(row, 0).toStdString();
+            EXPECT_GE(shown.column(1), shown.textWidth(row, 1) + shown.itemMargins()) << scale << " " << shown.text(row, 1).toStdString();
+        }
+        // Short names leave no gap: the columns fill the list.
+        int total = 0;
+        for (int c = 0; c < shown.list->header()->count(); ++c)
+            total += shown.list->header()->isSectionHidden(c) ? 0 : shown.column(c);
+        EXPECT_GE(total, shown.list->viewport()->width()) << scale;
+    }
+}
+
+TEST(ToolkitDialogs, ANameLongerThanTheListLeavesItsSizeInSight)
+{
+    const ScaleGuard guard;
+    pq::SetInterfaceScale(1.0);
+    const ListedFolder shown({QString(200, QLatin1Char('n')) + QStringLiteral(".jpg")});
+    ASSERT_GT(shown.textWidth(0, 0), shown.list->viewport()->width());
+    EXPECT_LE(shown.column(0) + shown.column(1), shown.list->viewport()->width());
+    EXPECT_GE(shown.column(1), shown.textWidth(0, 1) + shown.itemMargins());
+}
+
+} // namespace

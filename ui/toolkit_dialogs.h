@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QFileDialog;
+class QTreeView;
+class QWidget;
+
+namespace pq {
+
+// The toolkit's stock dialogs (file, colour, print) at the interface size.
+// Their texts come from the toolkit's catalogue (ToolkitTranslation).
+
+// The file dialog's size in design units.
+inline constexpr QSize kFileDialogSize{720, 480};
+
+// A stock dialog in the interface font at the current scale, with icons
+// and buttons to match; a non-empty `designSize` (design units) sizes it,
+// within the screen it opens on, else its contents do, combo boxes as wide
+// as their entries.
+void FitToolkitDialog(QDialog& dialog, QSize designSize = {});
+
+// A file dialog fitted as above at kFileDialogSize, whose list columns fit
+// the names and sizes of every folder it lists.
+void FitFileDialog(QFileDialog& dialog);
+
+// The file list's columns: sizes, types and dates as wide as their
+// longest entry, names as wide as theirs but never so wide that the size
+// beside them leaves the view; a narrow name column takes the room left.
+void FitFileColumns(QTreeView& view);
+
+// A fitted file dialog for one existing file; empty when cancelled.
+QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+
+} // namespace pq
