@@ -99,7 +99,7 @@ QString DonationBox::Letter()
 void DonationBox::open()
 {
     const UiPalette& palette = CurrentPalette();
-    letter_->setText(Letter());
+    letter_->setText(Translate(Letter()));
     // The caption is kept without the blanks of its key, so the language
     // switch's walk finds no translation for it: it is set here, in the
     // language of the moment.

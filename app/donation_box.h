@@ -16,7 +16,7 @@ class DonationBox : public QFrame {
 public:
     explicit DonationBox(QWidget* parent);
 
-    // The letter, in English as written.
+    // The letter in English, the key of its translations.
     static QString Letter();
 
     // Shows the box (again) with the letter, the buy button focused.

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/menu_keys.h"
 #include "app/panel_host.h"
+#include "app/script_editor/script_editor.h"
 #include "app/splash.h"
 #include "app/tool_bar.h"
 #include "catalogue/parameter_table.h"
@@ -235,6 +236,9 @@ void InterfaceLanguages::switchSteps(const QString& code)
         }
     }
 
+    // The editor's texts that code sets, in the new language.
+    if (auto* scriptEditor = qobject_cast<ScriptEditor*>(editor))
+        scriptEditor->relabel();
     // The file, colour and print dialogs: English when the window is.
     const bool listed = code != QLatin1String("en") && InterfaceLanguageLists().listOf(code);
     toolkit_.apply(listed ? code : QStringLiteral("en"));

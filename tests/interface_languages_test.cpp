@@ -376,4 +376,25 @@ TEST_F(InterfaceLanguagesTest, TheCoffeeButtonSpeaksEveryLanguage)
     EXPECT_EQ(buy->text(), QStringLiteral("Buy me a coffee"));
 }
 
+// The letter, too, is in the language of the moment, and every language's
+// letter fits the box.
+TEST_F(InterfaceLanguagesTest, TheCoffeeLetterSpeaksEveryLanguageAndFits)
+{
+    for (const QString& code : pq::LanguageLists::languageCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        window->languages().switchLanguage(code);
+        window->infoBoxes().showDonationBox();
+        const QLabel* letter = window->infoBoxes().donationBox()->letter();
+        if (code == QLatin1String("en"))
+            EXPECT_EQ(letter->text(), pq::DonationBox::Letter());
+        else
+            EXPECT_NE(letter->text(), pq::DonationBox::Letter());
+        const QRect room = letter->contentsRect();
+        const QRect laid = letter->fontMetrics().boundingRect(room, int(letter->alignment()) | Qt::TextWordWrap,
+                                                               letter->text());
+        EXPECT_LE(laid.height(), room.height());
+        window->infoBoxes().donationBox()->cancel();
+    }
+}
+
 } // namespace

@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,50 @@ TEST(ScaleWidgetTree, BackAndForthWithoutDrift)
     EXPECT_EQ(s.row->contentsMargins(), QMargins(10, 20, 10, 20));
     EXPECT_EQ(s.free->geometry(), QRect(20, 30, 40, 10));
     EXPECT_EQ(s.free->font().pixelSize(), 16);
+}
+
+// The zoom window's steps down and up again: each spacer has its design
+// length at every step (each taken from the step before, the rounding
+// carried on, 8 units came back as 18 pixels at 150 % instead of 12).
+TEST(ScaleWidgetTree, SpacersKeepTheirDesignLengthsThroughSizeSteps)
+{
+    QWidget root;
+    auto* column = new QVBoxLayout(&root);
+    column->addSpacing(8);
+    column->addSpacing(18);
+    column->addStretch(1);
+    std::vector<int> percents;
+    for (int percent = 150; percent >= 100; percent -= 5)
+        percents.push_back(percent);
+    for (int percent = 105; percent <= 150; percent += 5)
+        percents.push_back(percent);
+    for (const int percent : percents) {
+        SCOPED_TRACE(percent);
+        const double scale = pq::AppliedScale(percent / 100.0);
+        pq::ScaleWidgetTree(&root, scale);
+        EXPECT_EQ(column->itemAt(0)->sizeHint().height(), int(std::nearbyint(8 * scale)));
+        EXPECT_EQ(column->itemAt(1)->sizeHint().height(), int(std::nearbyint(18 * scale)));
+        EXPECT_EQ(column->itemAt(2)->sizeHint().height(), 0);
+    }
+}
+
+// A panel moved inside a room too small for it goes back to its own place
+// at the next scale; a place code gives it after is its own from then on.
+TEST(ScaleWidgetTree, APlaceForTheMomentKeepsTheDesignPlace)
+{
+    QWidget root;
+    auto* panel = new QWidget(&root);
+    panel->setGeometry(290, 130, 480, 400);
+    pq::ScaleWidgetTree(&root, 1.5);
+    ASSERT_EQ(panel->geometry(), QRect(435, 195, 720, 600));
+    pq::PlaceKeepingDesign(panel, QRect(435, 168, 720, 600));
+    EXPECT_EQ(panel->geometry(), QRect(435, 168, 720, 600));
+    pq::ScaleWidgetTree(&root, 1.0);
+    EXPECT_EQ(panel->geometry(), QRect(290, 130, 480, 400));
+    // Dragged by the user: that place is kept.
+    panel->move(100, 60);
+    pq::ScaleWidgetTree(&root, 1.5);
+    EXPECT_EQ(panel->geometry(), QRect(150, 90, 720, 600));
 }
 
 TEST(ScaleWidgetTree, LengthsChangedByCodeAreTakenAsTheyStand)

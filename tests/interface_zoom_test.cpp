@@ -4,6 +4,7 @@
 #include "app/editing_tools.h"
 #include "app/interface_zoom.h"
 #include "app/main_window.h"
+#include "app/monitor_watch.h"
 #include "app/startup.h"
 #include "app/title_bar.h"
 #include "app/tool_bar.h"
@@ -28,6 +29,7 @@
 #include "workspace/text_window.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -37,6 +39,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -391,6 +395,117 @@ TEST_F(ZoomTest, TheEffectListAndItsSelectionFollowEverySizeStep)
         EXPECT_LE(bar->geometry().bottom(), shown.bottom());
         EXPECT_EQ(bar->height(), pq::Units(18));
     }
+}
+
+// Where each widget a window shows lies, in the window, by its path of
+// names (a class and a count where it has none).
+std::map<QString, QRect> ShownGeometries(QWidget* window)
+{
+    std::map<QString, QRect> places;
+    std::function<void(QWidget*, const QString&)> walk = [&](QWidget* parent, const QString& path) {
+        QHash<QString, int> count;
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible() || child->isWindow())
+                continue;
+            // An empty label shows nothing (and the toolkit sizes one made
+            // without text by the font it first had).
+            if (const auto* label = qobject_cast<const QLabel*>(child);
+                label && label->text().isEmpty() && label->pixmap().isNull())
+                continue;
+            const QString name =
+                child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className()) : child->objectName();
+            const QString key = path + u'/' + name + u'#' + QString::number(count[name]++);
+            places[key] = QRect(child->mapTo(window, QPoint(0, 0)), child->size());
+            walk(child, key);
+        }
+    };
+    walk(window, QString());
+    return places;
+}
+
+// The places that differ between two layouts of the same window.
+QStringList Differences(const std::map<QString, QRect>& expected, const std::map<QString, QRect>& actual)
+{
+    const auto show = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QStringList found;
+    for (const auto& [key, place] : expected) {
+        const auto other = actual.find(key);
+        if (other == actual.end())
+            found << key + QStringLiteral(": gone");
+        else if (other->second != place)
+            found << key + QStringLiteral(": ") + show(place) + QStringLiteral(" -> ") + show(other->second);
+    }
+    for (const auto& [key, place] : actual)
+        if (!expected.count(key))
+            found << key + QStringLiteral(": new at ") + show(place);
+    return found;
+}
+
+// 150 % to 100 % and back through the "Interface size" window, in its
+// steps as its keys step, lays the window out as a start at 150 % does:
+// the left panel had come to sit lower, its last group cut further, as
+// its spacers were scaled from the last step's rounded lengths. The print
+// window, moved inside the small window at 150 %, opens at its own place
+// again at 100 %, not at the one it was moved to.
+// On the screens of the screen sweep (tests named ScreenFit run on them).
+class ZoomScreenFit : public ZoomTest {};
+
+TEST_F(ZoomScreenFit, ARoundTripOfSizesLaysTheWindowOutAsAFreshStart)
+{
+    QScreen* laptop = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String("laptop"))
+            laptop = screen;
+    if (!laptop)
+        GTEST_SKIP() << "no 1366 x 768 screen: run through ctest (tests/offscreen_screens.json)";
+    start(QStringLiteral("150"));
+    // Maximised on the small screen, as it starts there, with a photo.
+    if (window->maximizedToWorkArea())
+        window->toggleMaximized();
+    window->setMinimumSize(0, 0);
+    window->setGeometry(laptop->availableGeometry().adjusted(50, 50, -50, -50));
+    QCoreApplication::processEvents();
+    zoom().updateMinimumSize();
+    window->toggleMaximized();
+    window->monitorWatch().timer().stop();
+    if (!pq::Repository().loaded())
+        pq::Repository().create();
+    window->documentActions().openDefaultImage();
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return !window->document().resultImage.isNull() && pq::EffectWorkerCount() == 0; }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(window->screen(), laptop);
+    pq::PrintWindow& print = window->printWindow();
+    const auto printPlace = [&] {
+        print.toggle();
+        const QRect place = print.geometry();
+        print.toggle();
+        return place;
+    };
+    const QRect printAt150 = printPlace();
+    const std::map<QString, QRect> fresh = ShownGeometries(window.get());
+    ASSERT_GT(fresh.size(), 100u);
+
+    zoom().showWindow();
+    for (int percent = 145; percent >= 100; percent -= 5) {
+        track()->setValue(percent);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(printPlace(), QRect(290, 130, 480, 400)) << "where a start at 100 % opens it";
+    for (int percent = 105; percent <= 150; percent += 5) {
+        track()->setValue(percent);
+        QCoreApplication::processEvents();
+    }
+    zoom().window()->okButton()->click();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(zoom().percent(), 150);
+    const QStringList found = Differences(fresh, ShownGeometries(window.get()));
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_EQ(printPlace(), printAt150);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // a script, a photo opened meanwhile stays, and the switches follow what
 // the script set.
 #include "app/document_scripts.h"
+#include "app/interface_languages.h"
 #include "app/main_window.h"
 #include "app/panel_host.h"
 #include "app/script_editor/script_editor.h"
@@ -11,6 +12,7 @@
 #include "image_compare.h"
 #include "platform/ui_bridge.h"
 #include "scripting/script_runner.h"
+#include "ui/translate.h"
 #include "ui/widgets/toggle_switch.h"
 #include "workspace/document_actions.h"
 #include "workspace/effect_panel.h"
@@ -66,6 +68,29 @@ TEST_F(WindowScripts, EditorOpensOnlyWithAnImageAboveTheWindow)
     EXPECT_TRUE(editor->close());
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(openEditor(), editor) << "made once, then shown again";
+}
+
+// The editor made in German says its title and status again in each
+// language switched to, also while it is closed.
+TEST_F(WindowScripts, TheEditorSaysItsStatusAgainAfterALanguageSwitch)
+{
+    window->languages().switchLanguage(QStringLiteral("de"));
+    openPhoto();
+    pq::ScriptEditor* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runToEnd(editor, QStringLiteral("RESET\n")));
+    const QString done = QStringLiteral("Script completed successfully");
+    EXPECT_NE(editor->statusText(), done);
+    EXPECT_EQ(editor->statusText(), pq::Translate(done));
+    editor->close();
+    for (const char* code : {"en", "pl", "en"}) {
+        SCOPED_TRACE(code);
+        window->languages().switchLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(editor->statusText(), pq::Translate(done));
+        EXPECT_EQ(editor->miniStatus()->text(), pq::Translate(done));
+        EXPECT_EQ(editor->windowTitle(), pq::Translate(QStringLiteral("Script Editor")));
+    }
+    EXPECT_EQ(editor->statusText(), done);
 }
 
 TEST_F(WindowScripts, RunGivesOneHistoryEntryThatUndoes)

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -120,6 +121,35 @@ TEST(MessageBox, ButtonsSpeakTheInterfaceLanguage)
     }
     pq::ClearTranslations();
     pq::SetCurrentLanguage(QStringLiteral("en"));
+}
+
+// A style that gives dialog buttons their stock icons, as desktop themes do.
+class StockIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+// The buttons show their captions alone, where the style would set a stock
+// icon beside them (the OK tick sat against "OK").
+TEST(MessageBox, ButtonsCarryNoStockIcon)
+{
+    const QString savedStyle = QApplication::style()->name();
+    QApplication::setStyle(new StockIconStyle(QStringLiteral("Fusion")));
+    for (const bool question : {false, true}) {
+        auto box = pq::MakeMessageBox(nullptr, QStringLiteral("Batch complete: 3 of 3 images processed."), question);
+        box->show();
+        QApplication::processEvents();
+        for (QAbstractButton* button : box->buttons())
+            EXPECT_TRUE(button->icon().isNull()) << button->text().toStdString();
+    }
+    QApplication::setStyle(savedStyle);
 }
 
 } // namespace

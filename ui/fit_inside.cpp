@@ -40,7 +40,8 @@ void FitPanelInside(QWidget* panel, double scale, const QRect& room)
 {
     ScaleTreeToFit(panel, scale, room.size());
     const QSize least = panel->minimumSize().expandedTo(panel->minimumSizeHint());
-    panel->setGeometry(KeepInside(panel->geometry(), room, least));
+    // Moved in for this room only: a later scale starts from its own place.
+    PlaceKeepingDesign(panel, KeepInside(panel->geometry(), room, least));
 }
 
 } // namespace pq

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMetaObject>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSpacerItem>
 #include <QVariant>
@@ -75,6 +76,16 @@ int ScaleLimit(QWidget* w, const char* name, int current, double from, double to
     return ScaleLength(w, name, current, from, to);
 }
 
+// One length of the spacer at `index` of a layout, its design value kept on
+// the layout; a spacer may shrink to nothing.
+int ScaleSpacerLength(QLayout* layout, int index, char side, int current, double from, double to)
+{
+    const QByteArray name = QByteArray("spacer") + QByteArray::number(index) + side;
+    const int value = std::max(0, Scaled(DesignOf<int>(layout, name.constData(), current, from), to));
+    Remember<int>(layout, name.constData(), value);
+    return value;
+}
+
 void ScaleLayout(QLayout* layout, double from, double to)
 {
     if (!layout)
@@ -91,12 +102,14 @@ void ScaleLayout(QLayout* layout, double from, double to)
         if (QLayout* inner = item->layout()) {
             ScaleLayout(inner, from, to);
         } else if (QSpacerItem* spacer = item->spacerItem()) {
-            // Spacers keep no design value: they follow the ratio.
+            // A spacer is no object: its layout keeps its design lengths, by
+            // its place. Scaled from the last scale's rounded lengths, a run
+            // of sizes would carry each step's rounding on to the next.
             const QSize hint = spacer->sizeHint();
             const QSizePolicy policy = spacer->sizePolicy();
-            const double ratio = to / from;
-            spacer->changeSize(std::max(0, Scaled(hint.width(), ratio)), std::max(0, Scaled(hint.height(), ratio)),
-                               policy.horizontalPolicy(), policy.verticalPolicy());
+            spacer->changeSize(ScaleSpacerLength(layout, i, 'w', hint.width(), from, to),
+                               ScaleSpacerLength(layout, i, 'h', hint.height(), from, to), policy.horizontalPolicy(),
+                               policy.verticalPolicy());
         }
     }
     layout->invalidate();
@@ -315,6 +328,23 @@ void SetDesignFontSize(QWidget* widget, double units)
     widget->setFont(font);
     widget->setProperty("pqD_font", units);
     Remember<int>(widget, "font", pixels);
+}
+
+void PlaceKeepingDesign(QWidget* widget, const QRect& place)
+{
+    const double scale = WidgetScale(widget);
+    const QRect now = widget->geometry();
+    // The design values as they stand: kept, or taken from a place code
+    // gave it since its last scale.
+    DesignOf<int>(widget, "x", now.x(), scale);
+    DesignOf<int>(widget, "y", now.y(), scale);
+    DesignOf<int>(widget, "w", now.width(), scale);
+    DesignOf<int>(widget, "h", now.height(), scale);
+    widget->setGeometry(place);
+    Remember<int>(widget, "x", place.x());
+    Remember<int>(widget, "y", place.y());
+    Remember<int>(widget, "w", place.width());
+    Remember<int>(widget, "h", place.height());
 }
 
 double WidgetScale(const QWidget* widget)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QRect;
 class QWidget;
 
 namespace pq {
@@ -44,6 +45,10 @@ void SetDesignFontSize(QWidget* widget, double units);
 // design units, so that zooming back and forth does not drift; a length
 // that code changed since is taken as it stands.
 void ScaleWidgetTree(QWidget* root, double scale);
+// Gives a child a place for the moment (moved inside a room too small for
+// it): its design place and size stay what they were, so the next scale
+// lays it out from them, not from this place.
+void PlaceKeepingDesign(QWidget* widget, const QRect& place);
 // The scale a widget's lengths are in (1 for one never scaled).
 double WidgetScale(const QWidget* widget);
 // A child its parent places in code at every scale (from its

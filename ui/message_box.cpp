@@ -6,6 +6,7 @@
 #include "ui/translate.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -47,6 +48,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text
         button->setMinimumSize(Units(96), Units(32));
         button->setFont(InterfaceFont(Units(14)));
         button->setCursor(Qt::PointingHandCursor);
+        // The style's stock icons (a tick, a cross) are not the program's:
+        // its buttons are captions alone.
+        button->setIcon(QIcon());
     }
     if (QLayout* layout = box->layout())
         layout->setContentsMargins(Units(24), Units(20), Units(24), Units(18));

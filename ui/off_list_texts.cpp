@@ -3,7 +3,7 @@
 // entry, the print window's PDF printer and its messages, why a loaded
 // brush sheet cannot be used, the script editor's question before edits go
 // and its refusal of a script too large to show, what a failed command
-// tells, and the answers of a question box.
+// tells, the answers of a question box and the donation box's letter.
 #include "ui/off_list_texts.h"
 
 namespace pq {
@@ -155,6 +155,110 @@ constexpr OffListText kTexts[] = {
       "нет пригодной кисти: все изображения кистей полностью прозрачны.",
       "kullanılabilir fırça yok: tüm fırça resimleri tamamen saydam.",
       "немає придатного пензля: усі зображення пензлів повністю прозорі."}},
+    // The donation box's letter.
+    {"Hello, and thank you for painting with Pastelloquin!\n\n"
+     "Pastelloquin is made by one person, in the quiet hours after work, for everyone who likes to turn "
+     "photos into pictures. It has no ads, no subscription and no tracking: just the brushes, the paper "
+     "and you.\n\n"
+     "If it has brought you a little joy, you can buy me a coffee. It keeps the web site running and "
+     "buys the time for new effects.\n\n"
+     "Whatever you choose, I am glad you are here. Happy painting!\n\n"
+     "The maker of Pastelloquin",
+     {"您好，感谢您使用 Pastelloquin 作画！\n\n"
+      "Pastelloquin 由一个人在下班后的安静时光里制作，献给所有喜欢把照片变成画作的人。"
+      "它没有广告、没有订阅、也没有跟踪：只有画笔、画纸和您。\n\n"
+      "如果它给您带来了一点快乐，您可以请我喝杯咖啡。这能让网站继续运行，也能换来制作新效果的时间。\n\n"
+      "无论您如何选择，我都很高兴您在这里。祝您画得开心！\n\n"
+      "Pastelloquin 的作者",
+      "Hallo, und danke, dass Sie mit Pastelloquin malen!\n\n"
+      "Pastelloquin macht ein einzelner Mensch, in den ruhigen Stunden nach der Arbeit, für alle, die gern "
+      "Fotos in Bilder verwandeln. Es hat keine Werbung, kein Abo und kein Tracking: nur die Pinsel, das "
+      "Papier und Sie.\n\n"
+      "Wenn es Ihnen ein wenig Freude gemacht hat, können Sie mir einen Kaffee spendieren. Das hält die "
+      "Website am Laufen und schenkt Zeit für neue Effekte.\n\n"
+      "Wie auch immer Sie sich entscheiden: Schön, dass Sie hier sind. Viel Freude beim Malen!\n\n"
+      "Der Entwickler von Pastelloquin",
+      "¡Hola, y gracias por pintar con Pastelloquin!\n\n"
+      "Pastelloquin lo hace una sola persona, en las horas tranquilas después del trabajo, para todos los "
+      "que disfrutan convirtiendo fotos en cuadros. No tiene anuncios, ni suscripción, ni rastreo: solo los "
+      "pinceles, el papel y tú.\n\n"
+      "Si te ha dado un poco de alegría, puedes invitarme a un café. Mantiene el sitio web en marcha y da "
+      "tiempo para nuevos efectos.\n\n"
+      "Elijas lo que elijas, me alegra que estés aquí. ¡Feliz pintura!\n\n"
+      "El creador de Pastelloquin",
+      "Bonjour, et merci de peindre avec Pastelloquin\u00A0!\n\n"
+      "Pastelloquin est fait par une seule personne, dans les heures calmes après le travail, pour tous ceux "
+      "qui aiment transformer des photos en tableaux. Il n'a ni publicité, ni abonnement, ni pistage\u00A0: "
+      "juste les pinceaux, le papier et vous.\n\n"
+      "S'il vous a apporté un peu de joie, vous pouvez m'offrir un café. Cela fait vivre le site web et "
+      "donne du temps pour de nouveaux effets.\n\n"
+      "Quel que soit votre choix, je suis heureux que vous soyez là. Bonne peinture\u00A0!\n\n"
+      "L'auteur de Pastelloquin",
+      "Ciao, e grazie di dipingere con Pastelloquin!\n\n"
+      "Pastelloquin è fatto da una sola persona, nelle ore tranquille dopo il lavoro, per chiunque ami "
+      "trasformare le foto in quadri. Non ha pubblicità, abbonamenti né tracciamento: solo i pennelli, la "
+      "carta e te.\n\n"
+      "Se ti ha regalato un po' di gioia, puoi offrirmi un caffè. Tiene in vita il sito web e regala il "
+      "tempo per nuovi effetti.\n\n"
+      "Qualunque cosa tu scelga, sono felice che tu sia qui. Buona pittura!\n\n"
+      "L'autore di Pastelloquin",
+      "こんにちは。Pastelloquin で絵を描いてくださり、ありがとうございます！\n\n"
+      "Pastelloquin は、写真を絵にするのが好きな人のために、ひとりの作者が仕事の後の静かな時間に作っています。"
+      "広告も、定期購読も、追跡もありません。あるのは筆と紙とあなただけです。\n\n"
+      "楽しんでいただけたら、コーヒーを一杯おごってください。サイトの運営と新しいエフェクトの支えになります。\n\n"
+      "どちらを選んでも、来てくださってうれしいです。楽しいお絵描きを！\n\n"
+      "Pastelloquin の作者より",
+      "안녕하세요, Pastelloquin으로 그림을 그려 주셔서 감사합니다!\n\n"
+      "Pastelloquin은 사진을 그림으로 바꾸기를 좋아하는 모든 분을 위해 한 사람이 퇴근 후 조용한 시간에 "
+      "만들고 있습니다. 광고도, 구독도, 추적도 없습니다. 붓과 종이, 그리고 당신뿐입니다.\n\n"
+      "조금이라도 즐거우셨다면 커피 한 잔 사 주실 수 있습니다. 웹사이트를 유지하고 새로운 효과를 만들 "
+      "시간을 마련하는 데 쓰입니다.\n\n"
+      "무엇을 선택하시든 여기 와 주셔서 기쁩니다. 즐거운 그림 그리기 되세요!\n\n"
+      "Pastelloquin 제작자 드림",
+      "Hallo, en bedankt dat je met Pastelloquin schildert!\n\n"
+      "Pastelloquin wordt gemaakt door één persoon, in de rustige uren na het werk, voor iedereen die graag "
+      "foto's in schilderijen verandert. Het heeft geen advertenties, geen abonnement en geen tracking: alleen "
+      "de penselen, het papier en jij.\n\n"
+      "Als het je een beetje plezier heeft gebracht, kun je me op een kop koffie trakteren. Zo blijft de "
+      "website draaien en komt er tijd vrij voor nieuwe effecten.\n\n"
+      "Wat je ook kiest, ik ben blij dat je er bent. Veel schilderplezier!\n\n"
+      "De maker van Pastelloquin",
+      "Cześć i dziękuję, że malujesz z Pastelloquin!\n\n"
+      "Pastelloquin tworzy jedna osoba, w spokojnych godzinach po pracy, dla wszystkich, którzy lubią "
+      "zamieniać zdjęcia w obrazy. Nie ma reklam, subskrypcji ani śledzenia: tylko pędzle, papier i Ty.\n\n"
+      "Jeśli sprawił Ci choć trochę radości, możesz postawić mi kawę. To utrzymuje stronę internetową i daje "
+      "czas na nowe efekty.\n\n"
+      "Cokolwiek wybierzesz, cieszę się, że tu jesteś. Udanego malowania!\n\n"
+      "Twórca Pastelloquin",
+      "Olá, e obrigado por pintar com o Pastelloquin!\n\n"
+      "O Pastelloquin é feito por uma só pessoa, nas horas tranquilas depois do trabalho, para todos que "
+      "gostam de transformar fotos em quadros. Não tem anúncios, nem assinatura, nem rastreamento: apenas os "
+      "pincéis, o papel e você.\n\n"
+      "Se ele lhe trouxe um pouco de alegria, você pode me pagar um café. Isso mantém o site no ar e compra "
+      "tempo para novos efeitos.\n\n"
+      "Seja qual for a sua escolha, fico feliz que você esteja aqui. Boa pintura!\n\n"
+      "O criador do Pastelloquin",
+      "Здравствуйте и спасибо, что рисуете в Pastelloquin!\n\n"
+      "Pastelloquin делает один человек в тихие часы после работы для всех, кто любит превращать "
+      "фотографии в картины. В нём нет рекламы, подписки и слежки: только кисти, бумага и вы.\n\n"
+      "Если он принёс вам немного радости, вы можете угостить меня кофе. Это поддерживает работу сайта и "
+      "даёт время на новые эффекты.\n\n"
+      "Что бы вы ни выбрали, я рад, что вы здесь. Приятного рисования!\n\n"
+      "Автор Pastelloquin",
+      "Merhaba, Pastelloquin ile resim yaptığınız için teşekkürler!\n\n"
+      "Pastelloquin'i, fotoğrafları resme dönüştürmeyi seven herkes için tek bir kişi, işten sonraki sakin "
+      "saatlerde yapıyor. Reklam, abonelik ve izleme yok: yalnızca fırçalar, kâğıt ve siz.\n\n"
+      "Size biraz keyif verdiyse bana bir kahve ısmarlayabilirsiniz. Bu, web sitesini ayakta tutar ve yeni "
+      "efektler için zaman kazandırır.\n\n"
+      "Ne seçerseniz seçin, burada olmanıza sevindim. İyi boyamalar!\n\n"
+      "Pastelloquin'in yapımcısı",
+      "Вітаю і дякую, що малюєте в Pastelloquin!\n\n"
+      "Pastelloquin створює одна людина в тихі години після роботи для всіх, хто любить перетворювати "
+      "фотографії на картини. У ньому немає реклами, підписки й стеження: лише пензлі, папір і ви.\n\n"
+      "Якщо він приніс вам трохи радості, ви можете пригостити мене кавою. Це підтримує роботу сайту й дає "
+      "час на нові ефекти.\n\n"
+      "Що б ви не обрали, я радий, що ви тут. Приємного малювання!\n\n"
+      "Автор Pastelloquin"}},
 };
 
 } // namespace

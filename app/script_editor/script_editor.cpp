@@ -156,7 +156,7 @@ QWidget* ScriptEditor::buildTopBar()
     bar->installEventFilter(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(15, 0, 10, 0);
-    title_ = new QLabel(Translate(QStringLiteral("Script Editor")), bar);
+    title_ = new QLabel(QStringLiteral("Script Editor"), bar);
     title_->setObjectName(QStringLiteral("LblTitle"));
     QFont font = title_->font();
     font.setPixelSize(16);
@@ -164,12 +164,12 @@ QWidget* ScriptEditor::buildTopBar()
     row->addWidget(title_);
     row->addStretch(1);
     auto* help = MakeButton(QStringLiteral("BtnScriptHelp"), QStringLiteral("?"), "ghost", bar);
-    help->setToolTip(Translate(QStringLiteral("Show Script Help")));
+    help->setToolTip(QStringLiteral("Show Script Help"));
     help->setFixedSize(30, 30);
     help->setStyleSheet(QStringLiteral("padding: 0px;"));
     connect(help, &QPushButton::clicked, this, &ScriptEditor::toggleReference);
     auto* cross = MakeButton(QStringLiteral("BtnCloseEditor"), QStringLiteral("\u2715"), "ghost", bar);
-    cross->setToolTip(Translate(QStringLiteral("Close")));
+    cross->setToolTip(QStringLiteral("Close"));
     cross->setFixedSize(30, 30);
     cross->setStyleSheet(QStringLiteral("padding: 0px;"));
     connect(cross, &QPushButton::clicked, this, &QWidget::close);
@@ -187,7 +187,7 @@ QWidget* ScriptEditor::buildBottomBar()
     rows->setContentsMargins(15, 10, 15, 10);
 
     auto* first = new QHBoxLayout;
-    auto* label = new QLabel(Translate(QStringLiteral("Script")), bar);
+    auto* label = new QLabel(QStringLiteral("Script"), bar);
     label->setObjectName(QStringLiteral("LblScripts"));
     scriptsLabel_ = label;
     // Its colour follows the theme (applyEditorTheme); its own font keeps it at the interface size through a change of the
@@ -206,10 +206,10 @@ QWidget* ScriptEditor::buildBottomBar()
     rows->addLayout(first);
 
     auto* second = new QHBoxLayout;
-    auto* open = MakeButton(QStringLiteral("BtnOpen"), Translate(QStringLiteral("Open...")), "ghost", bar);
+    auto* open = MakeButton(QStringLiteral("BtnOpen"), QStringLiteral("Open..."), "ghost", bar);
     open->setFixedWidth(120);
     connect(open, &QPushButton::clicked, this, &ScriptEditor::importScripts);
-    auto* save = MakeButton(QStringLiteral("BtnSave"), Translate(QStringLiteral("Save as...")), "ghost", bar);
+    auto* save = MakeButton(QStringLiteral("BtnSave"), QStringLiteral("Save as..."), "ghost", bar);
     save->setFixedWidth(158);
     connect(save, &QPushButton::clicked, this, &ScriptEditor::saveAs);
 
@@ -234,16 +234,16 @@ QWidget* ScriptEditor::buildBottomBar()
     statusStack->addWidget(progress_);
     statusBox->setMinimumWidth(178);
 
-    auto* close = MakeButton(QStringLiteral("BtnClose"), Translate(QStringLiteral("Close")), "ghost", bar);
+    auto* close = MakeButton(QStringLiteral("BtnClose"), QStringLiteral("Close"), "ghost", bar);
     close->setFixedWidth(120);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* minimize = MakeButton(QStringLiteral("BtnMinimize"), Translate(QStringLiteral("Minimize")), "ghost", bar);
+    auto* minimize = MakeButton(QStringLiteral("BtnMinimize"), QStringLiteral("Minimize"), "ghost", bar);
     minimize->setFixedWidth(130);
     connect(minimize, &QPushButton::clicked, this, &ScriptEditor::enterMiniMode);
-    auto* runButton = MakeButton(QStringLiteral("BtnRun"), Translate(QStringLiteral("Run")), "primary", bar);
+    auto* runButton = MakeButton(QStringLiteral("BtnRun"), QStringLiteral("Run"), "primary", bar);
     runButton->setFixedWidth(150);
     connect(runButton, &QPushButton::clicked, this, &ScriptEditor::run);
-    auto* cancelButton = MakeButton(QStringLiteral("btnCancel"), Translate(QStringLiteral("Cancel")), "ghost", bar);
+    auto* cancelButton = MakeButton(QStringLiteral("btnCancel"), QStringLiteral("Cancel"), "ghost", bar);
     cancelButton->setFixedWidth(150);
     connect(cancelButton, &QPushButton::clicked, this, &ScriptEditor::cancel);
     for (QWidget* w : {static_cast<QWidget*>(open), static_cast<QWidget*>(save), statusBox,
@@ -265,7 +265,7 @@ QWidget* ScriptEditor::buildMiniPanel()
     margin->addWidget(miniPanel_);
     auto* rows = new QVBoxLayout(miniPanel_);
     rows->setContentsMargins(16, 10, 16, 10);
-    miniStatus_ = new QLabel(Translate(QStringLiteral("Running...")), miniPanel_);
+    miniStatus_ = new QLabel(QStringLiteral("Running..."), miniPanel_);
     miniStatus_->setObjectName(QStringLiteral("MiniStatus"));
     miniStatus_->setAttribute(Qt::WA_TransparentForMouseEvents);
     miniProgress_ = new QProgressBar(miniPanel_);
@@ -274,9 +274,9 @@ QWidget* ScriptEditor::buildMiniPanel()
     miniProgress_->setTextVisible(false);
     miniProgress_->setFixedHeight(16);
     auto* buttons = new QHBoxLayout;
-    auto* miniCancel = MakeButton(QStringLiteral("MiniCancel"), Translate(QStringLiteral("Cancel")), "ghost", miniPanel_);
+    auto* miniCancel = MakeButton(QStringLiteral("MiniCancel"), QStringLiteral("Cancel"), "ghost", miniPanel_);
     connect(miniCancel, &QPushButton::clicked, this, &ScriptEditor::cancel);
-    auto* restore = MakeButton(QStringLiteral("MiniRestore"), Translate(QStringLiteral("Restore")), "primary", miniPanel_);
+    auto* restore = MakeButton(QStringLiteral("MiniRestore"), QStringLiteral("Restore"), "primary", miniPanel_);
     connect(restore, &QPushButton::clicked, this, &ScriptEditor::leaveMiniMode);
     buttons->addWidget(miniCancel);
     buttons->addWidget(restore);
@@ -306,13 +306,32 @@ QPushButton* ScriptEditor::button(const QString& name) const
     return findChild<QPushButton*>(name);
 }
 
-void ScriptEditor::setStatus(const QString& text, StatusTone tone)
+ScriptEditor::StatusWords ScriptEditor::Words(const QString& english, const QString& tail)
+{
+    return [english, tail] { return Translate(english) + tail; };
+}
+
+void ScriptEditor::setStatus(StatusWords words, StatusTone tone)
 {
     statusTone_ = tone;
-    statusText_ = text;
-    showStatusText();
+    statusWords_ = std::move(words);
+    sayStatus();
     colorStatus();
-    miniStatus_->setText(text);
+}
+
+void ScriptEditor::sayStatus()
+{
+    statusText_ = statusWords_ ? statusWords_() : QString();
+    showStatusText();
+    miniStatus_->setText(statusText_);
+}
+
+void ScriptEditor::relabel()
+{
+    setWindowTitle(Translate(QStringLiteral("Script Editor")));
+    // A status not yet said leaves the panel's "Running..." as translated.
+    if (statusWords_)
+        sayStatus();
 }
 
 void ScriptEditor::showStatusText()
@@ -371,14 +390,14 @@ void ScriptEditor::run()
         return;
     const QString text = memo_->toPlainText();
     if (text.isEmpty()) {
-        setStatus(Translate(QStringLiteral("Script is empty")), StatusTone::Quiet);
+        setStatus(Words(QStringLiteral("Script is empty")), StatusTone::Quiet);
         return;
     }
     // Only the errors are kept: the run parses the text anew, and a long
     // script's commands are not held twice meanwhile.
     const QStringList errors = ParseScriptText(text).errors;
     if (!errors.isEmpty()) {
-        setStatus(Translate(QStringLiteral("Parse errors found")), StatusTone::Error);
+        setStatus(Words(QStringLiteral("Parse errors found")), StatusTone::Error);
         QString message = Translate(QStringLiteral("Script errors:")) + QStringLiteral("\n\n") +
                           errors.mid(0, 5).join(u'\n');
         if (errors.size() > 5)
@@ -392,7 +411,7 @@ void ScriptEditor::run()
     stopCubeAnimation();
     setIdleControls();
     progress_->setValue(0);
-    setStatus(Translate(QStringLiteral("Running...")), StatusTone::Quiet);
+    setStatus(Words(QStringLiteral("Running...")), StatusTone::Quiet);
     enterMiniMode();
     if (runScript)
         runScript(text);
@@ -410,7 +429,7 @@ void ScriptEditor::updateProgress(int step, int total, const QString& stepName)
 {
     if (total > 0)
         progress_->setValue(int(double(step) / total * 100.0));
-    setStatus(QStringLiteral("%1/%2: %3").arg(step).arg(total).arg(stepName), StatusTone::Quiet);
+    setStatus(Words({}, QStringLiteral("%1/%2: %3").arg(step).arg(total).arg(stepName)), StatusTone::Quiet);
     miniProgress_->setValue(progress_->value());
 }
 
@@ -422,9 +441,9 @@ void ScriptEditor::finishRun(const QString& error)
     leaveMiniMode();
     startCubeAnimation();
     if (!error.isEmpty())
-        setStatus(Translate(error), StatusTone::Error);
+        setStatus(Words(error), StatusTone::Error);
     else
-        setStatus(Translate(QStringLiteral("Script completed successfully")), StatusTone::Success);
+        setStatus(Words(QStringLiteral("Script completed successfully")), StatusTone::Success);
     if (recentreImage)
         recentreImage();
 }

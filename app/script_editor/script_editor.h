@@ -31,6 +31,9 @@ class ScriptReferencePanel;
 // hands the text to runScript, and the window answers with updateProgress
 // per command and exactly one finishRun per request. While a run is
 // active the editor shrinks to a mini progress panel and refuses to close.
+// Its captions are built in English, the keys the window's translation
+// records, so that a language change can put them back and translate them
+// anew.
 class ScriptEditor : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +89,10 @@ public:
     void enterMiniMode();
     void leaveMiniMode();
     void toggleReference();
+    // The texts code sets (the window's title, the status) said again in
+    // the language of the moment; the language change calls it after
+    // translating the editor's captions, which are built in English.
+    void relabel();
     // Its size at a new interface scale (called as its tree is scaled).
     Q_INVOKABLE void setInterfaceScale(double scale);
 
@@ -137,7 +144,12 @@ private:
     // and is left empty when filling it failed.
     bool showScriptText(const QString& text);
     void refreshScriptList();
-    void setStatus(const QString& text, StatusTone tone);
+    // The status is kept as how to say it, so that a language change says
+    // it anew: an English text translated when said, and what follows it.
+    using StatusWords = std::function<QString()>;
+    static StatusWords Words(const QString& english, const QString& tail = QString());
+    void setStatus(StatusWords words, StatusTone tone);
+    void sayStatus();
     void colorStatus();
     // The status as far as the label's width holds it.
     void showStatusText();
@@ -166,6 +178,7 @@ private:
     InsertChoices current_;
     QString currentFilePath_;
     QString uneditedText_;
+    StatusWords statusWords_;
     QString statusText_;
     int shownScript_ = -1; // the list's entry the memo was loaded from
     StatusTone statusTone_ = StatusTone::Quiet;

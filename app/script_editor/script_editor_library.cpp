@@ -37,7 +37,7 @@ QWidget* ScriptEditor::buildPalette()
     panel->setFixedWidth(230);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(5, 0, 5, 0);
-    auto* heading = new QLabel(Translate(QStringLiteral("Insert command")), panel);
+    auto* heading = new QLabel(QStringLiteral("Insert command"), panel);
     heading->setObjectName(QStringLiteral("LblInsert"));
     column->addWidget(heading);
     auto* scroll = new QScrollArea(panel);
@@ -57,13 +57,13 @@ QWidget* ScriptEditor::buildPalette()
     column->addWidget(scroll, 1);
 
     const auto group = [&](const char* caption) {
-        auto* label = new QLabel(Translate(QString::fromLatin1(caption)), content);
+        auto* label = new QLabel(QString::fromLatin1(caption), content);
         groupCaptions_.push_back(label);
         buttons->addSpacing(6);
         buttons->addWidget(label);
     };
     const auto add = [&](const char* name, const char* caption, const char* hint, std::function<void()> action) {
-        addInsertButton(buttons, QString::fromLatin1(name), Translate(QString::fromLatin1(caption)),
+        addInsertButton(buttons, QString::fromLatin1(name), QString::fromLatin1(caption),
                         QString::fromLatin1(hint), std::move(action));
     };
     const auto fixed = [this](QString line) { return [this, line] { insertLine(line); }; };
@@ -251,14 +251,14 @@ bool ScriptEditor::loadScript(int index)
         if (memo_->document()->isEmpty())
             shownScript_ = -1;
         showLoaded();
-        setStatus(Translate(QStringLiteral("Not enough memory to show the script:")) + u' ' + entry.name,
+        setStatus(Words(QStringLiteral("Not enough memory to show the script:"), u' ' + entry.name),
                   StatusTone::Error);
         return false;
     }
     shownScript_ = index;
     showLoaded();
     currentFilePath_.clear();
-    setStatus(Translate(QStringLiteral("Loaded:")) + u' ' + entry.name, StatusTone::Quiet);
+    setStatus(Words(QStringLiteral("Loaded:"), u' ' + entry.name), StatusTone::Quiet);
     return true;
 }
 
@@ -301,10 +301,10 @@ void ScriptEditor::addImported(const ScriptImport& taken)
     scripts_.insert(scripts_.end(), taken.scripts.begin(), taken.scripts.end());
     refreshScriptList();
     if (taken.scripts.empty()) {
-        setStatus(Translate(QStringLiteral("No scripts found")), StatusTone::Error);
+        setStatus(Words(QStringLiteral("No scripts found")), StatusTone::Error);
     } else if (loadScript(first)) {
-        setStatus(Translate(QStringLiteral("Imported %d script(s)"))
-                      .replace(QStringLiteral("%d"), QString::number(taken.scripts.size())),
+        const QString count = QString::number(taken.scripts.size());
+        setStatus([count] { return Translate(QStringLiteral("Imported %d script(s)")).replace(QStringLiteral("%d"), count); },
                   StatusTone::Quiet);
     }
     // A box of many files' lines would outgrow the screen.
@@ -336,8 +336,9 @@ void ScriptEditor::saveAs()
     }
     currentFilePath_ = path;
     markUnedited();
-    statusText_ = Translate(QStringLiteral("Saved:")) + u' ' + QFileInfo(path).fileName();
-    showStatusText();
+    // In the tone of the status before.
+    statusWords_ = Words(QStringLiteral("Saved:"), u' ' + QFileInfo(path).fileName());
+    sayStatus();
 }
 
 void ScriptEditor::resetToDefaultScript()
@@ -345,7 +346,7 @@ void ScriptEditor::resetToDefaultScript()
     if (running_)
         return;
     currentFilePath_.clear();
-    setStatus(QString(), StatusTone::Quiet);
+    setStatus(nullptr, StatusTone::Quiet);
     memo_->setPlainText(ExampleScriptLines().join(u'\n'));
     memo_->moveCursor(QTextCursor::End);
     markUnedited();

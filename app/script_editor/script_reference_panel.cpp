@@ -87,7 +87,7 @@ ScriptReferencePanel::ScriptReferencePanel(QWidget* parent) : QFrame(parent)
     text_->viewport()->setMouseTracking(true);
     connect(text_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateScrollTopButton(); });
 
-    close_ = new QPushButton(Translate(QStringLiteral("Close")), this);
+    close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("BtnCloseScriptHelp"));
     close_->setProperty("role", QStringLiteral("ghost"));
     connect(close_, &QPushButton::clicked, this, &QWidget::hide);
