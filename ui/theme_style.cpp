@@ -203,6 +203,8 @@ QDialog QLineEdit:disabled, QDialog QComboBox:disabled { color: @muted; }
 QDialog QComboBox { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; padding: 3px 8px; }
 QDialog QComboBox:hover { border-color: @accent; }
 QDialog QComboBox QAbstractItemView { background: @raised; color: @text; border: 1px solid @border; border-radius: 0px; selection-background-color: @accentFill; selection-color: #FFFFFF; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 18px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 10px; height: 6px; }
 QDialog QToolButton { background: transparent; color: @text; border: 1px solid transparent; border-radius: 6px; padding: 2px; }
 QDialog QToolButton:hover { background: @buttonHover; border-color: @border; }
 QDialog QToolButton:checked, QDialog QToolButton:pressed { background: @buttonPressed; }
