@@ -41,22 +41,28 @@ void AddShadow(QWidget* widget, double blur)
 }
 
 // The panel plate both batch panels stand on, in the designed (dark)
-// colours: the light theme's walk recolours it.
+// colours: the light theme's walk recolours it. The lengths of the
+// window's buttons and combo boxes are repeated here: a panel laid out
+// smaller than the window scales its own sheet, not the window's.
 void StylePlate(QWidget* plate, const char* name)
 {
     plate->setObjectName(QString::fromLatin1(name));
     plate->setAttribute(Qt::WA_StyledBackground);
     plate->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 15px; }"
-                                        "QLabel { background: transparent; }")
-                             .arg(QString::fromLatin1(name), ColorName(kPanelColor)));
+                                        "QLabel { background: transparent; }"
+                                        "QPushButton { padding: 6px 14px; border-radius: 10px; }")
+                             .arg(QString::fromLatin1(name), ColorName(kPanelColor))
+                         + ComboBoxArrowStyle());
     AddShadow(plate, 8);
 }
 
 // A button at least `width` wide and `height` high that grows with a longer
-// caption.
+// caption. Its font is its own, so that it follows the panel's scale where
+// the panel is laid out smaller than the window.
 QPushButton* MakeButton(const QString& text, const char* role, QWidget* parent, int width, int height)
 {
     auto* button = new QPushButton(text, parent);
+    button->setFont(InterfaceFont(kInterfaceFontSize));
     button->setProperty("role", QString::fromLatin1(role));
     button->setMinimumWidth(width);
     button->setFixedHeight(height);
@@ -122,6 +128,7 @@ BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
     scriptCombo = new QComboBox(this);
     scriptCombo->setObjectName(QStringLiteral("batchScriptCombo"));
     scriptCombo->setFixedSize(300, 26);
+    scriptCombo->setFont(InterfaceFont(kInterfaceFontSize));
     scriptCombo->setCursor(Qt::PointingHandCursor);
     // The list's entries in the panel's colours, readable in both themes.
     scriptCombo->setStyleSheet(QStringLiteral("QComboBox, QComboBox QAbstractItemView { background: %1; color: %2; }"

@@ -107,6 +107,14 @@ QString SpinBoxArrowsStyle()
         "QAbstractSpinBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 8px; height: 5px; }");
 }
 
+QString ComboBoxArrowStyle()
+{
+    return QStringLiteral(
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 18px;"
+        " border: none; background: transparent; }"
+        "QComboBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 10px; height: 6px; }");
+}
+
 QString CssColor(const QColor& color)
 {
     if (color.alpha() == 255)
@@ -203,8 +211,6 @@ QDialog QLineEdit:disabled, QDialog QComboBox:disabled { color: @muted; }
 QDialog QComboBox { background: @panel; color: @text; border: 1px solid @border; border-radius: 6px; padding: 3px 8px; }
 QDialog QComboBox:hover { border-color: @accent; }
 QDialog QComboBox QAbstractItemView { background: @raised; color: @text; border: 1px solid @border; border-radius: 0px; selection-background-color: @accentFill; selection-color: #FFFFFF; }
-QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 18px; border: none; background: transparent; }
-QComboBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 10px; height: 6px; }
 QDialog QToolButton { background: transparent; color: @text; border: 1px solid transparent; border-radius: 6px; padding: 2px; }
 QDialog QToolButton:hover { background: @buttonHover; border-color: @border; }
 QDialog QToolButton:checked, QDialog QToolButton:pressed { background: @buttonPressed; }
@@ -215,6 +221,7 @@ QMenu::item:selected { background: @accentFill; color: #FFFFFF; }
 QMenu::item:disabled { color: @muted; }
 QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
 )");
+    css += ComboBoxArrowStyle();
     const QStringList keys{QStringLiteral("@frame"), QStringLiteral("@panel"), QStringLiteral("@raised"),
                            QStringLiteral("@plate"), QStringLiteral("@card"), QStringLiteral("@line"),
                            QStringLiteral("@border"), QStringLiteral("@muted"), QStringLiteral("@text"),
