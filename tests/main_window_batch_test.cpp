@@ -38,6 +38,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "event_loop.h"
@@ -178,8 +179,14 @@ TEST_F(WindowBatch, TheStartPanelKeepsBetweenTheSidePanels)
     EXPECT_TRUE(room.contains(start->geometry())) << room.width() << " px between the side panels";
     EXPECT_LT(start->width(), 900);
     EXPECT_GT(pq::WidgetScale(start), 1.0) << "no smaller than its buttons need";
-    for (QPushButton* button : {start->cancelButton, start->startButton, start->loadScriptButton})
+    EXPECT_LT(pq::WidgetScale(start), 1.5);
+    // Its captions at its own scale, not at the window's.
+    const int captionSize = int(std::nearbyint(pq::kInterfaceFontSize * pq::WidgetScale(start)));
+    for (QPushButton* button : {start->cancelButton, start->startButton, start->loadScriptButton}) {
         EXPECT_TRUE(fitcheck::FitOf(button).fits) << button->text().toStdString();
+        EXPECT_EQ(QFontInfo(button->font()).pixelSize(), captionSize) << button->text().toStdString();
+    }
+    EXPECT_EQ(QFontInfo(start->scriptCombo->font()).pixelSize(), captionSize);
     // The window made wider gives it its designed size back.
     sizeWindow(2000, 1200);
     EXPECT_TRUE(ProcessUntil([start] { return start->size() == QSize(900, 428); }));
