@@ -504,11 +504,14 @@ void ScriptEditor::toggleReference()
         return;
     }
     reference_->prepare();
-    // Over the script, inside the editor however small it was made.
+    // Over the script, inside the editor however small it was made, and
+    // clear of the bar below it with the script list, Run and Close.
     const int left = Units(195);
     const int top = Units(40);
+    const QWidget* bar = background_->findChild<QWidget*>(QStringLiteral("BottomBar"));
+    const int bottom = bar ? bar->y() : background_->height();
     reference_->setGeometry(left, top, std::min(Units(614), background_->width() - left),
-                            std::min(Units(672), background_->height() - top - Units(4)));
+                            std::min(Units(672), bottom - top - Units(4)));
     reference_->show();
     reference_->raise();
 }
@@ -529,8 +532,10 @@ void ScriptEditor::applyEditorTheme()
     miniStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#1E2A38" : "#FFFFFF"));
     scriptsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#4A5568" : "#AAAAAA"));
     colorStatus();
+    // At 50 % the captions are 6 pixels high: a darker grey keeps them
+    // readable on the light ground.
     for (QLabel* caption : groupCaptions_)
-        SetDesignStyleSheet(caption, QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#566275" : "#8A94A6"));
+        SetDesignStyleSheet(caption, QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#4A5568" : "#8A94A6"));
     // The window's style sheet dresses combo boxes in dialogs only; it gives
     // every one its arrow.
     const QString comboSheet =
