@@ -203,13 +203,17 @@ TEST_F(WindowBatch, TheStartPanelShrinksToThreeQuartersAtMost)
     const auto room = [&] {
         return QRect(canvas.mapTo(window.get(), QPoint(0, 0)), canvas.size()).adjusted(10, 10, -10, -10);
     };
-    // The narrowest window at 100 %, 400 and 300 pixels high: the room
-    // holds the panel at 0.8 of its size, then only at less than 0.75.
-    sizeWindow(400, 400);
+    // Rooms 250 and 180 pixels high at 100 %: the first holds the panel at
+    // about 0.9 of its size, the second only at less than 0.75.
+    sizeWindow(1400, 900);
+    const int around = window->height() - canvas.height() + 20;
+    sizeWindow(1400, around + 250);
+    ASSERT_EQ(room().height(), 250);
     ASSERT_TRUE(ProcessUntil([&] { return room().contains(start->geometry()); }));
     EXPECT_GT(pq::WidgetScale(start), pq::BatchStartPanel::kLeastScale);
     EXPECT_LT(pq::WidgetScale(start), 1.0);
-    sizeWindow(400, 300);
+    sizeWindow(1400, around + 180);
+    ASSERT_EQ(room().height(), 180);
     ASSERT_TRUE(ProcessUntil([&] { return pq::WidgetScale(start) == pq::BatchStartPanel::kLeastScale; }));
     EXPECT_GT(start->height(), room().height());
     EXPECT_EQ(start->y(), room().y());
