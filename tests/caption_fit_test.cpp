@@ -62,6 +62,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -516,13 +517,21 @@ protected:
                                     .translated(at(combo).topLeft())
                                     .intersected(at(combo).adjusted(3, quarter, -3, -quarter));
             keep(scene, combo->objectName() + QStringLiteral(" arrow"), InkBox(shot, arrow).width());
-            // The rounded frame's corner shows what lies beside the box.
+            // Beyond the rounded frame, in the box's last corner pixels,
+            // shows what lies beside the box.
             const QPoint corner = at(combo).bottomRight();
-            const QColor inside = shot.pixelColor(corner);
             const QColor outside = shot.pixelColor(corner + QPoint(1, 1));
-            if (Differs(inside, outside))
-                report(scene, {QStringLiteral("%1: its corner shows %2 beside %3")
-                                   .arg(combo->objectName(), inside.name(), outside.name())});
+            const auto beyondFrame = [&]() -> std::optional<QColor> {
+                const int reach = combo->height() / 13;
+                for (int dy = 0; dy <= reach; ++dy)
+                    for (int dx = 0; dx + dy <= reach; ++dx)
+                        if (const QColor inside = shot.pixelColor(corner - QPoint(dx, dy)); Differs(inside, outside))
+                            return inside;
+                return std::nullopt;
+            };
+            if (const std::optional<QColor> shown = beyondFrame())
+                report(scene, {QStringLiteral("%1: %2 beyond its rounded corner, beside %3")
+                                   .arg(combo->objectName(), shown->name(), outside.name())});
         }
         if (const auto* fonts = top->findChild<QListWidget*>(QStringLiteral("fontListBox")); fonts && fonts->count() > 0) {
             keep(scene, QStringLiteral("font entry"), QFontInfo(fonts->item(0)->font()).pixelSize());
