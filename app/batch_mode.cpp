@@ -53,12 +53,6 @@ BatchStepEnd EffectStepEnd(const EffectRunEnd& end)
     return {BatchStepEnd::Outcome::Failed, end.message};
 }
 
-void Centre(QWidget* widget)
-{
-    if (QWidget* owner = widget->parentWidget())
-        widget->move((owner->width() - widget->width()) / 2, (owner->height() - widget->height()) / 2);
-}
-
 // A panel made now is built in design units, in English and in the designed
 // colours: it takes the window's interface size, language and theme.
 void FitToWindow(QWidget* panel)
@@ -84,6 +78,7 @@ BatchMode::BatchMode(Parts parts)
     previewGate_ = parts_.preview.brushApplying;
     parts_.preview.brushApplying = [this, gate = previewGate_] { return running() || (gate && gate()); };
     parts_.window.installEventFilter(this);
+    parts_.canvas.installEventFilter(this);
 }
 
 BatchMode::~BatchMode()
@@ -127,13 +122,28 @@ void BatchMode::later(std::function<void()> fn)
 
 bool BatchMode::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &parts_.window && event->type() == QEvent::Resize) {
-        if (overlay_ && overlay_->isVisible())
-            overlay_->fitToParent();
-        if (startPanel_ && startPanel_->isVisible())
-            Centre(startPanel_);
-    }
+    if (watched == &parts_.window && event->type() == QEvent::Resize && overlay_ && overlay_->isVisible())
+        overlay_->fitToParent();
+    // The side panels' width changes with the window and the interface
+    // size; the start panel is placed anew once the window is laid out.
+    if ((watched == &parts_.window || watched == &parts_.canvas) && event->type() == QEvent::Resize && startPanel_
+        && startPanel_->isVisible())
+        QTimer::singleShot(0, startPanel_, [this] { placeStartPanel(); });
     return QObject::eventFilter(watched, event);
+}
+
+void BatchMode::placeStartPanel()
+{
+    if (!startPanel_)
+        return;
+    // Between the side panels, so that the effect and its parameters the
+    // panel asks for stay in view.
+    const int margin = Units(10);
+    QRect room(parts_.canvas.mapTo(&parts_.window, QPoint(0, 0)), parts_.canvas.size());
+    room.adjust(margin, margin, -margin, -margin);
+    if (room.isEmpty())
+        room = parts_.window.rect();
+    startPanel_->placeIn(room);
 }
 
 void BatchMode::createControls()
@@ -192,7 +202,7 @@ void BatchMode::open()
     startPanel_->messageLabel->setText(
         Translate(QStringLiteral("To start batch processing, choose the desired effect and parameters and when ready "
                                  "press the 'Start batch' button")));
-    Centre(startPanel_);
+    placeStartPanel();
     startPanel_->show();
     startPanel_->raise();
 }
@@ -239,8 +249,10 @@ void BatchMode::applyChoice(const BatchScriptChoice& choice)
         return;
     }
     choice_ = choice;
-    if (startPanel_)
+    if (startPanel_) {
         startPanel_->messageLabel->setText(choice.message);
+        placeStartPanel();
+    }
 }
 
 void BatchMode::loadScriptFile()

@@ -29,6 +29,8 @@ class BatchMode : public QObject {
 public:
     struct Parts {
         QWidget& window;
+        // The room between the side panels the start panel keeps to.
+        QWidget& canvas;
         Document& document;
         const UserDialogs& dialogs;
         DocumentActions& actions;
@@ -67,6 +69,7 @@ protected:
 private:
     BatchPorts makePorts();
     void createControls();
+    void placeStartPanel();
     void fillScriptCombo();
     void applyChoice(const BatchScriptChoice& choice);
     void load(const QString& file, std::function<void(const QString&)> done);

@@ -1,7 +1,9 @@
 #include "app/batch_panels.h"
 
-#include "ui/widgets/panel_close_button.h"
+#include "platform/numeric.h"
+#include "ui/interface_scale.h"
 #include "ui/theme_style.h"
+#include "ui/widgets/panel_close_button.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -11,6 +13,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pq {
 namespace {
@@ -37,22 +41,28 @@ void AddShadow(QWidget* widget, double blur)
 }
 
 // The panel plate both batch panels stand on, in the designed (dark)
-// colours: the light theme's walk recolours it.
+// colours: the light theme's walk recolours it. The lengths of the
+// window's buttons and combo boxes are repeated here: a panel laid out
+// smaller than the window scales its own sheet, not the window's.
 void StylePlate(QWidget* plate, const char* name)
 {
     plate->setObjectName(QString::fromLatin1(name));
     plate->setAttribute(Qt::WA_StyledBackground);
     plate->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 15px; }"
-                                        "QLabel { background: transparent; }")
-                             .arg(QString::fromLatin1(name), ColorName(kPanelColor)));
+                                        "QLabel { background: transparent; }"
+                                        "QPushButton { padding: 6px 14px; border-radius: 10px; }")
+                             .arg(QString::fromLatin1(name), ColorName(kPanelColor))
+                         + ComboBoxArrowStyle());
     AddShadow(plate, 8);
 }
 
 // A button at least `width` wide and `height` high that grows with a longer
-// caption.
+// caption. Its font is its own, so that it follows the panel's scale where
+// the panel is laid out smaller than the window.
 QPushButton* MakeButton(const QString& text, const char* role, QWidget* parent, int width, int height)
 {
     auto* button = new QPushButton(text, parent);
+    button->setFont(InterfaceFont(kInterfaceFontSize));
     button->setProperty("role", QString::fromLatin1(role));
     button->setMinimumWidth(width);
     button->setFixedHeight(height);
@@ -85,16 +95,18 @@ QHBoxLayout* CentredRow(std::initializer_list<QWidget*> widgets, int spacing = 0
 BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
 {
     StylePlate(this, "batchStartPanel");
-    setFixedSize(600, 285);
+    resize(kDesignWidth, kDesignHeight);
     closeButton = new PanelCloseButton(this);
     closeButton->setObjectName(QStringLiteral("batchCloseButton"));
-    closeButton->setGeometry(564, 10, 26, 26);
     closeButton->setCursor(Qt::PointingHandCursor);
+    // Kept at the top right however wide the panel is.
+    SetPlacedByParent(closeButton);
 
+    // The texts wrap where the panel is narrower than designed.
     messageLabel = MakeLabel({}, 14, 0xFFFFFFFF, this);
     messageLabel->setObjectName(QStringLiteral("batchMessageLabel"));
     messageLabel->setWordWrap(true);
-    messageLabel->setFixedHeight(50);
+    messageLabel->setMinimumHeight(50);
     cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", this, 200, 33);
     cancelButton->setObjectName(QStringLiteral("batchCancelPreButton"));
     startButton = MakeButton(QStringLiteral("Start batch"), "primary", this, 200, 33);
@@ -105,15 +117,18 @@ BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
     line->setStyleSheet(QStringLiteral("background: #40FFFFFF;"));
     auto* scriptHint = MakeLabel(QStringLiteral("Advanced: run a script instead of the current effect"), 11, kHintColor, this);
     scriptHint->setAlignment(Qt::AlignCenter);
-    scriptHint->setFixedHeight(18);
+    scriptHint->setWordWrap(true);
+    scriptHint->setMinimumHeight(18);
     loadScriptButton = MakeButton(QStringLiteral("Load script..."), "ghost", this, 200, 28);
     loadScriptButton->setObjectName(QStringLiteral("batchLoadScriptButton"));
     auto* comboHint = MakeLabel(QStringLiteral("...or pick an embedded script:"), 11, kHintColor, this);
     comboHint->setAlignment(Qt::AlignCenter);
-    comboHint->setFixedHeight(16);
+    comboHint->setWordWrap(true);
+    comboHint->setMinimumHeight(16);
     scriptCombo = new QComboBox(this);
     scriptCombo->setObjectName(QStringLiteral("batchScriptCombo"));
     scriptCombo->setFixedSize(300, 26);
+    scriptCombo->setFont(InterfaceFont(kInterfaceFontSize));
     scriptCombo->setCursor(Qt::PointingHandCursor);
     // The list's entries in the panel's colours, readable in both themes.
     scriptCombo->setStyleSheet(QStringLiteral("QComboBox, QComboBox QAbstractItemView { background: %1; color: %2; }"
@@ -148,6 +163,46 @@ BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
     column->addLayout(CentredRow({scriptCombo}));
     column->addStretch(1);
     hide();
+}
+
+void BatchStartPanel::placeIn(const QRect& room)
+{
+    // At the interface size first; smaller only while its least size does
+    // not fit the room, and never below three quarters of the designed
+    // size, where it would no longer be read: a room narrower than that
+    // is overlapped.
+    const double least = std::min(InterfaceScale(), kLeastScale);
+    double scale = InterfaceScale();
+    QSize size;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ScaleWidgetTree(this, scale);
+        size = sizeIn(room.width());
+        if ((size.width() <= room.width() && size.height() <= room.height()) || scale <= least)
+            break;
+        const double ratio = std::min(double(room.width()) / size.width(), double(room.height()) / size.height());
+        scale = std::max(least, scale * ratio * 0.99);
+    }
+    setGeometry(room.x() + (room.width() - size.width()) / 2, room.y() + std::max(0, (room.height() - size.height()) / 2),
+                size.width(), size.height());
+}
+
+QSize BatchStartPanel::sizeIn(int roomWidth) const
+{
+    const double scale = WidgetScale(this);
+    const QSize least = layout()->totalMinimumSize();
+    const int width = std::max(least.width(), std::min(platform::Round(kDesignWidth * scale), roomWidth));
+    const int height = std::max({platform::Round(kDesignHeight * scale), least.height(),
+                                 layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : 0});
+    return QSize(width, height);
+}
+
+void BatchStartPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const double scale = WidgetScale(this);
+    const int side = platform::Round(PanelCloseButton::kDesignSide * scale);
+    const int inset = platform::Round(10 * scale);
+    closeButton->setGeometry(width() - side - inset, inset, side, side);
 }
 
 BatchOverlay::BatchOverlay(QWidget* parent) : QWidget(parent)

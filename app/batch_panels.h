@@ -16,7 +16,17 @@ class PanelCloseButton;
 class BatchStartPanel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDesignWidth = 600;
+    static constexpr int kDesignHeight = 285;
+    static constexpr double kLeastScale = 0.75;
+
     explicit BatchStartPanel(QWidget* parent);
+
+    // Centres the panel in `room` (its parent's coordinates), as wide as
+    // designed where the room allows, else narrower with its texts
+    // wrapped, and laid out smaller only where its least size does not fit
+    // (down to kLeastScale).
+    void placeIn(const QRect& room);
 
     QLabel* messageLabel = nullptr;
     QPushButton* cancelButton = nullptr;
@@ -24,6 +34,13 @@ public:
     PanelCloseButton* closeButton = nullptr;
     QPushButton* loadScriptButton = nullptr;
     QComboBox* scriptCombo = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Its size at its scale now for a room `roomWidth` wide.
+    QSize sizeIn(int roomWidth) const;
 };
 
 // The progress overlay: half-transparent black over the whole window,

@@ -77,7 +77,9 @@ CombinePanel::CombinePanel(QWidget* parent) : QWidget(parent), amountTimer(this)
         " selection-background-color: #1D4ED8; selection-color: #FFFFFF; outline: none; }")
         // The slider's unfilled groove shows on the control area.
         + QStringLiteral("QSlider::add-page:horizontal { background: %1; border-radius: 2px; }")
-              .arg(gThemeMode == ThemeMode::Light ? QStringLiteral("#CBD3DE") : QStringLiteral("#5A6780")));
+              .arg(gThemeMode == ThemeMode::Light ? QStringLiteral("#CBD3DE") : QStringLiteral("#5A6780"))
+        // Laid out smaller than the window where the room is short.
+        + ComboBoxArrowStyle());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(30, 6, 30, 20);

@@ -806,4 +806,32 @@ QStringList CheckPlacement(QWidget* top, const QList<QRect>& screens)
     return findings;
 }
 
+QList<const QWidget*> ShownControls(const QWidget* root)
+{
+    QList<const QWidget*> shown;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(const_cast<QWidget*>(root));
+    for (const QWidget* w : std::as_const(widgets))
+        if (!w->isWindow() && ShownWhole(w) && IsControl(w) && !VisiblePart(w).isEmpty())
+            shown << w;
+    return shown;
+}
+
+QStringList CheckFloating(const QWidget* part, const QList<const QWidget*>& leftInView)
+{
+    QStringList findings;
+    const QWidget* window = part->window();
+    const QRect place(part->mapTo(window, QPoint(0, 0)), part->size());
+    if (!window->rect().contains(place))
+        findings << QStringLiteral("%1: %2 not inside the window's %3")
+                        .arg(NameOf(part), Describe(place), Describe(window->rect()));
+    for (const QWidget* w : leftInView) {
+        const QRect shown = VisiblePart(w).translated(w->mapTo(window, QPoint(0, 0)));
+        if (!shown.isEmpty() && shown.intersects(place))
+            findings << QStringLiteral("%1: %2 covers %3 of %4")
+                            .arg(NameOf(part), Describe(place), Describe(shown.intersected(place)), NameOf(w));
+    }
+    return findings;
+}
+
 } // namespace fitcheck

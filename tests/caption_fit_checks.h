@@ -64,4 +64,13 @@ QStringList CheckTree(QWidget* top, const QImage& shot);
 // what lies outside.
 QStringList CheckPlacement(QWidget* top, const QList<QRect>& screens);
 
+// The controls under `root` (itself included) a user sees: shown, and
+// not scrolled out of their view.
+QList<const QWidget*> ShownControls(const QWidget* root);
+
+// A part floating over a window (a magnifier, a panel placed in code): it
+// must lie whole inside the window and cover none of `leftInView`, each
+// taken as far as it shows. Each line names the part and what it covers.
+QStringList CheckFloating(const QWidget* part, const QList<const QWidget*>& leftInView);
+
 } // namespace fitcheck

@@ -44,6 +44,7 @@
 #include "workspace/text_window.h"
 #include "workspace/user_dialogs.h"
 
+#include "caption_fit_checks.h"
 #include "event_loop.h"
 
 #include <QAbstractItemView>
@@ -217,20 +218,25 @@ void AddGalleryScenes(std::vector<Scene>& scenes, MainWindow* w)
                           return static_cast<QWidget*>(&w->canvasArea());
                       },
                       closeGallery});
-    scenes.push_back({QStringLiteral("gallery magnifier"),
-                      [w, openGallery]() -> QWidget* {
-                          openGallery();
-                          pq::GalleryTile* tile = w->gallery().tile(0);
-                          w->gallery().tileEntered(tile);
-                          w->gallery().tileMoved(tile, QPointF(0.5, 0.5));
-                          return w;
-                      },
-                      [w, closeGallery] {
-                          w->gallery().tileLeft(w->gallery().tile(0));
-                          closeGallery();
-                      },
-                      // A lens without text, in the theme's colours.
-                      Varies::ByTheme});
+    Scene magnifier{QStringLiteral("gallery magnifier"),
+                    [w, openGallery]() -> QWidget* {
+                        openGallery();
+                        pq::GalleryTile* tile = w->gallery().tile(0);
+                        w->gallery().tileEntered(tile);
+                        w->gallery().tileMoved(tile, QPointF(0.5, 0.5));
+                        return w;
+                    },
+                    [w, closeGallery] {
+                        w->gallery().tileLeft(w->gallery().tile(0));
+                        closeGallery();
+                    },
+                    // A lens without text, in the theme's colours.
+                    Varies::ByTheme};
+    // The whole lens in the window, beside the tile it magnifies.
+    magnifier.floating = [w] {
+        return QList<Floating>{{w->gallery().magnifier(), {w->gallery().tile(0)}}};
+    };
+    scenes.push_back(magnifier);
     scenes.push_back({QStringLiteral("gallery menu"),
                       [w, openGallery]() -> QWidget* {
                           openGallery();
@@ -576,12 +582,23 @@ std::vector<Scene> SweepScenes(SceneState& state)
              return main;
          },
          [w] { w->manualBrush().close(); }},
-        {QStringLiteral("batch"),
-         [w, main] {
-             w->batch().open();
-             return main;
-         },
-         [] {}},
+        [w, main] {
+            Scene batch{QStringLiteral("batch"),
+                        [w, main] {
+                            w->batch().open();
+                            return main;
+                        },
+                        [] {}};
+            // The panel asks for the effect and its parameters: the side
+            // panels that hold them stay in view.
+            batch.floating = [w] {
+                QList<const QWidget*> sides = ShownControls(&w->leftPanel());
+                if (const auto* right = w->findChild<QWidget*>(QStringLiteral("rightPanel")))
+                    sides << ShownControls(right);
+                return QList<Floating>{{w->batch().startPanel(), sides}};
+            };
+            return batch;
+        }(),
         {QStringLiteral("batch script list"),
          [w] { return w->batch().startPanel() ? PopupOf(w->batch().startPanel()->scriptCombo) : nullptr; },
          [w] {

@@ -38,6 +38,12 @@ struct PaintedText {
     QRect area;
 };
 
+// A part a scene floats over the window, and what it must leave in view.
+struct Floating {
+    const QWidget* part = nullptr;
+    QList<const QWidget*> leftInView;
+};
+
 struct Scene {
     Scene(QString sceneName, std::function<QWidget*()> opener, std::function<void()> closer,
           Varies where = Varies::Everywhere)
@@ -59,6 +65,8 @@ struct Scene {
     std::function<QImage()> picture;
     // Text the widget paints, looked at for its contrast.
     std::function<QList<PaintedText>()> paintedText;
+    // Parts floating over the window, looked at for their place.
+    std::function<QList<Floating>()> floating;
 };
 
 // What the scenes keep alive between opening and closing.

@@ -11,35 +11,50 @@
 // Both run on the screens of tests/offscreen_screens.json, which the test
 // registration gives the offscreen platform: the captions on one with room
 // for the window at every interface size, the places on the three others.
+#include "app/batch_mode.h"
+#include "app/editing_tools.h"
 #include "app/interface_languages.h"
 #include "app/interface_zoom.h"
 #include "app/main_window.h"
+#include "app/panel_host.h"
 #include "app/splash.h"
 #include "engine/repository/image_repository.h"
 #include "engine/runtime/effect_runtime.h"
+#include "panels/overlay_host.h"
 #include "platform/ui_bridge.h"
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
 #include "ui/language_lists.h"
 #include "ui/settings.h"
 #include "ui/theme.h"
+#include "ui/widgets/panel_close_button.h"
 #include "workspace/document_actions.h"
 #include "workspace/preview_panel.h"
+#include "workspace/print_window.h"
+#include "workspace/text_tool.h"
+#include "workspace/text_window.h"
 
 #include "caption_fit_checks.h"
 #include "caption_fit_scenes.h"
 #include "event_loop.h"
 
 #include <QAbstractAnimation>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHash>
+#include <QLabel>
+#include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -47,6 +62,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -391,6 +407,9 @@ protected:
         for (QWidget* other : QApplication::topLevelWidgets())
             if (other != top->window() && other->isVisible())
                 found << fitcheck::CheckPlacement(other, screens);
+        if (scene.floating)
+            for (const fitcheck::Floating& floating : scene.floating())
+                found << fitcheck::CheckFloating(floating.part, floating.leftInView);
         report(scene, found);
     }
 };
@@ -425,5 +444,182 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenFit, ::testing::ValuesIn(ScreenCases()),
     QString name = info.param.language + u'_' + info.param.screens.join(u'_');
     return name.replace(u'-', u'_').toStdString();
 });
+
+
+// Parts sized or drawn by code of their own follow the interface size:
+// each measured at 50 and 150 % measures half and one and a half times
+// what it does at 100 %. The panels' close crosses, the combo boxes'
+// arrows (and no line of their drop-down outside the rounded frame), the
+// text window's font entries, the script editor's width and its captions.
+class ScreenFitPartSizes : public ::testing::Test, protected SweepWindow {
+protected:
+    void SetUp() override
+    {
+        if (!ScreenNamed(QStringLiteral("design")))
+            GTEST_SKIP() << "no screen with room for the window: " << kScreensHint;
+        openWindow();
+    }
+    void TearDown() override { closeWindow(); }
+
+    void setSize(int percent)
+    {
+        const double scale = percent / 100.0;
+        window->setMinimumSize(0, 0);
+        window->setGeometry(0, 0, std::max(1920, int(kDesignWidth * scale) + 16),
+                            std::max(1040, int(kDesignHeight * scale) + 16));
+        window->zoom().apply(float(scale), false);
+        settle();
+    }
+
+    void keep(const fitcheck::Scene& scene, const QString& part, double pixels)
+    {
+        measured[theme + u' ' + scene.name + u' ' + part][percent] = pixels;
+    }
+
+    // The part of the window a scene opened; the print window and the
+    // batch's panel stay open into the scenes that close them.
+    QWidget* partOf(const fitcheck::Scene& scene, QWidget* top) const
+    {
+        if (scene.name == QLatin1String("print window"))
+            return &window->printWindow();
+        if (scene.name == QLatin1String("batch"))
+            return window->batch().startPanel();
+        if (scene.name == QLatin1String("text window"))
+            return window->editingTools().text().window();
+        if (scene.name == QLatin1String("combine panel") || scene.name == QLatin1String("texture selector"))
+            return window->panels().overlay()->panel();
+        if (scene.name == QLatin1String("script editor"))
+            return top;
+        return nullptr;
+    }
+
+    void look(const fitcheck::Scene& scene, QWidget* sceneTop) override
+    {
+        QWidget* top = partOf(scene, sceneTop);
+        if (!top)
+            return;
+        QWidget* shown = top->window();
+        const QImage shot = shown->grab().toImage();
+        const auto at = [shown](const QWidget* w) { return QRect(w->mapTo(shown, QPoint(0, 0)), w->size()); };
+        for (const pq::PanelCloseButton* close : top->findChildren<pq::PanelCloseButton*>())
+            if (close->isVisible())
+                keep(scene, close->objectName() + QStringLiteral(" cross"), InkBox(shot, at(close)).height());
+        for (QComboBox* combo : top->findChildren<QComboBox*>()) {
+            if (!combo->isVisible())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.subControls = QStyle::SC_All;
+            // Its middle, clear of the frame's rounded corners.
+            const int quarter = combo->height() / 4;
+            const QRect arrow = combo->style()
+                                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo)
+                                    .translated(at(combo).topLeft())
+                                    .intersected(at(combo).adjusted(3, quarter, -3, -quarter));
+            keep(scene, combo->objectName() + QStringLiteral(" arrow"), InkBox(shot, arrow).width());
+            // Beyond the rounded frame, in the box's last corner pixels,
+            // shows what lies beside the box.
+            const QPoint corner = at(combo).bottomRight();
+            const QColor outside = shot.pixelColor(corner + QPoint(1, 1));
+            const auto beyondFrame = [&]() -> std::optional<QColor> {
+                const int reach = combo->height() / 13;
+                for (int dy = 0; dy <= reach; ++dy)
+                    for (int dx = 0; dx + dy <= reach; ++dx)
+                        if (const QColor inside = shot.pixelColor(corner - QPoint(dx, dy)); Differs(inside, outside))
+                            return inside;
+                return std::nullopt;
+            };
+            if (const std::optional<QColor> shown = beyondFrame())
+                report(scene, {QStringLiteral("%1: %2 beyond its rounded corner, beside %3")
+                                   .arg(combo->objectName(), shown->name(), outside.name())});
+        }
+        if (const auto* fonts = top->findChild<QListWidget*>(QStringLiteral("fontListBox")); fonts && fonts->count() > 0) {
+            keep(scene, QStringLiteral("font entry"), QFontInfo(fonts->item(0)->font()).pixelSize());
+            keep(scene, QStringLiteral("font row"), fonts->visualItemRect(fonts->item(0)).height());
+        }
+        if (top->objectName() == QLatin1String("FormScriptEditor")) {
+            keep(scene, QStringLiteral("width"), top->width());
+            const auto* scripts = top->findChild<QLabel*>(QStringLiteral("LblScripts"));
+            keep(scene, QStringLiteral("script caption"), QFontInfo(scripts->font()).pixelSize());
+            const auto* insert = top->findChild<QWidget*>(QStringLiteral("InsertContent"));
+            keep(scene, QStringLiteral("group caption"), QFontInfo(insert->findChild<QLabel*>()->font()).pixelSize());
+        }
+    }
+
+    // The box of the pixels in `area` that differ from the colour most of
+    // it has.
+    static QRect InkBox(const QImage& shot, const QRect& area)
+    {
+        QHash<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb ground = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                ground = it.key();
+            }
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (Differs(QColor::fromRgb(shot.pixel(x, y)), QColor::fromRgb(ground)))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+
+    static bool Differs(const QColor& a, const QColor& b)
+    {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())})
+               > 48;
+    }
+
+    QString theme;
+    int percent = 100;
+    // Pixels by part and interface size.
+    QMap<QString, QMap<int, double>> measured;
+};
+
+TEST_F(ScreenFitPartSizes, FollowTheInterfaceSize)
+{
+    // With the scenes that close the print window and the batch's panel.
+    const QSet<QString> looked{QStringLiteral("print window"),     QStringLiteral("print scale list"),
+                               QStringLiteral("combine panel"),    QStringLiteral("combine blend modes"),
+                               QStringLiteral("batch"),            QStringLiteral("batch script list"),
+                               QStringLiteral("texture selector"), QStringLiteral("text window"),
+                               QStringLiteral("script editor")};
+    for (const pq::ThemeMode mode : {pq::ThemeMode::Dark, pq::ThemeMode::Light}) {
+        window->applyTheme(mode);
+        theme = mode == pq::ThemeMode::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        // 150 % before 50 %: a caption fitted at 150 % is seen at 50 %.
+        for (const int size : {100, 150, 50}) {
+            percent = size;
+            config = QStringLiteral("%1 %2%:").arg(theme).arg(size);
+            setSize(size);
+            tour([&](const fitcheck::Scene& scene) { return looked.contains(scene.name); });
+        }
+    }
+    for (auto part = measured.cbegin(); part != measured.cend(); ++part) {
+        const QMap<int, double>& sizes = part.value();
+        if (!sizes.contains(100) || sizes.value(100) <= 0) {
+            findings << part.key() + QStringLiteral(": nothing measured at 100%");
+            continue;
+        }
+        for (const int size : {50, 150}) {
+            const double expected = sizes.value(100) * size / 100.0;
+            if (!sizes.contains(size))
+                findings << part.key() + QStringLiteral(": not measured at %1%").arg(size);
+            else if (std::abs(sizes.value(size) - expected) > 1 + 0.1 * expected)
+                findings << QStringLiteral("%1: %2 px at %3% for %4 px at 100%")
+                                .arg(part.key())
+                                .arg(sizes.value(size))
+                                .arg(size)
+                                .arg(sizes.value(100));
+        }
+    }
+    EXPECT_GT(measured.size(), 10);
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join(QLatin1Char('\n')).toStdString();
+}
 
 } // namespace

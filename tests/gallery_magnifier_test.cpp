@@ -89,14 +89,41 @@ TEST(MagnifierLens, FixedClockGivesIdenticalRendersAndTheDriftMoves)
 TEST(MagnifierPlacement, AboveBelowAndClamped)
 {
     const QSize popup(440, 440);
+    const QSize client(1920, 1080);
     // Room above: centred over the tile, 10 above it.
-    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 700, 102, 102), popup, 1920), QPoint(431, 250));
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 700, 102, 102), popup, client), QRect(431, 250, 440, 440));
     // Near the top: below the tile.
-    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 100, 102, 102), popup, 1920), QPoint(431, 212));
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 100, 102, 102), popup, client), QRect(431, 212, 440, 440));
     // Near the right edge: shifted left to stay inside.
-    EXPECT_EQ(pq::PlaceMagnifier(QRect(1850, 700, 102, 102), popup, 1920), QPoint(1480, 250));
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(1850, 700, 102, 102), popup, client), QRect(1480, 250, 440, 440));
     // Near the left edge: at 0.
-    EXPECT_EQ(pq::PlaceMagnifier(QRect(10, 700, 102, 102), popup, 1920), QPoint(0, 250));
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(10, 700, 102, 102), popup, client), QRect(0, 250, 440, 440));
+    // Just room above, and a pixel short of it.
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 450, 102, 102), popup, client), QRect(431, 0, 440, 440));
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 449, 102, 102), popup, client), QRect(431, 561, 440, 440));
+}
+
+// A 1366 x 768 window at 150 %: the lens is 660 high, the tile in the
+// gallery strip at the bottom; below the tile it would lie off the screen.
+TEST(MagnifierPlacement, SmallerWhereNeitherSideHoldsTheLens)
+{
+    const QSize popup(660, 660);
+    const QSize client(1366, 768);
+    const QRect tile(582, 591, 159, 159);
+    const QRect lens = pq::PlaceMagnifier(tile, popup, client);
+    EXPECT_EQ(lens, QRect(371, 0, 581, 581));
+    EXPECT_FALSE(lens.intersects(tile));
+    // The room below is larger: there.
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(582, 100, 159, 159), popup, client), QRect(412, 269, 499, 499));
+    // Half the lens fits, and a pixel less: then it covers the tile,
+    // inside the window.
+    const QSize low(1366, 470);
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(600, 340, 100, 100), popup, low), QRect(485, 0, 330, 330));
+    const QRect covering = pq::PlaceMagnifier(QRect(600, 339, 100, 100), popup, low);
+    EXPECT_EQ(covering, QRect(415, 0, 470, 470));
+    EXPECT_TRUE(QRect(QPoint(0, 0), low).contains(covering));
+    // A window narrower than the lens.
+    EXPECT_EQ(pq::PlaceMagnifier(QRect(100, 1000, 100, 100), popup, QSize(500, 2000)), QRect(0, 490, 500, 500));
 }
 
 } // namespace

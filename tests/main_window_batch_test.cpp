@@ -8,6 +8,8 @@
 #include "app/document_scripts.h"
 #include "app/interface_zoom.h"
 #include "app/main_window.h"
+#include "app/monitor_watch.h"
+#include "workspace/canvas_area.h"
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/effect_runtime.h"
 #include "engine/runtime/effect_table.h"
@@ -37,6 +39,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "event_loop.h"
@@ -100,6 +103,16 @@ protected:
         pq::SetInterfaceScale(1.0);
     }
     pq::BatchMode& batch() { return window->batch(); }
+    // The window at a size of its own, beyond the offscreen display.
+    void sizeWindow(int width, int height)
+    {
+        if (window->maximizedToWorkArea())
+            window->toggleMaximized();
+        window->monitorWatch().timer().stop();
+        window->setMinimumSize(0, 0);
+        window->resize(width, height);
+        QApplication::processEvents();
+    }
     QString output(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     bool runBatch()
     {
@@ -132,7 +145,10 @@ TEST_F(WindowBatch, EscClosesTheStartPanel)
 // Panels first made at 150 % are laid out at 150 %: every caption whole.
 TEST_F(WindowBatch, PanelsFirstMadeAtAnInterfaceSizeTakeIt)
 {
+    // Room between the side panels for the start panel at 150 %.
+    sizeWindow(2000, 1200);
     window->zoom().apply(1.5f, false);
+    QApplication::processEvents();
     window->commands().run(QStringLiteral("batch"));
     pq::BatchStartPanel* start = batch().startPanel();
     ASSERT_TRUE(start && start->isVisible());
@@ -145,7 +161,69 @@ TEST_F(WindowBatch, PanelsFirstMadeAtAnInterfaceSizeTakeIt)
     EXPECT_EQ(batch().overlay()->panel->size(), QSize(750, 195));
     EXPECT_TRUE(fitcheck::FitOf(batch().overlay()->cancelButton).fits);
     window->zoom().apply(1.0f, false);
-    EXPECT_EQ(start->size(), QSize(600, 285));
+    EXPECT_TRUE(ProcessUntil([start] { return start->size() == QSize(600, 285); }));
+}
+
+// Where the room between the side panels is narrower than the panel, it
+// keeps to that room: narrower with its texts wrapped, and smaller only as
+// far as its buttons need.
+TEST_F(WindowBatch, TheStartPanelKeepsBetweenTheSidePanels)
+{
+    sizeWindow(1366, 768);
+    window->zoom().apply(1.5f, false);
+    QApplication::processEvents();
+    window->commands().run(QStringLiteral("batch"));
+    pq::BatchStartPanel* start = batch().startPanel();
+    ASSERT_TRUE(start && start->isVisible());
+    const QWidget& canvas = window->canvasArea();
+    const QRect room(canvas.mapTo(window.get(), QPoint(0, 0)), canvas.size());
+    EXPECT_TRUE(room.contains(start->geometry())) << room.width() << " px between the side panels";
+    EXPECT_LT(start->width(), 900);
+    EXPECT_GT(pq::WidgetScale(start), 1.0) << "no smaller than its buttons need";
+    EXPECT_LT(pq::WidgetScale(start), 1.5);
+    // Its captions at its own scale, not at the window's.
+    const int captionSize = int(std::nearbyint(pq::kInterfaceFontSize * pq::WidgetScale(start)));
+    for (QPushButton* button : {start->cancelButton, start->startButton, start->loadScriptButton}) {
+        EXPECT_TRUE(fitcheck::FitOf(button).fits) << button->text().toStdString();
+        EXPECT_EQ(QFontInfo(button->font()).pixelSize(), captionSize) << button->text().toStdString();
+    }
+    EXPECT_EQ(QFontInfo(start->scriptCombo->font()).pixelSize(), captionSize);
+    // The window made wider gives it its designed size back.
+    sizeWindow(2000, 1200);
+    EXPECT_TRUE(ProcessUntil([start] { return start->size() == QSize(900, 428); }));
+}
+
+// Smaller than three quarters of its designed size, or than the interface
+// size, it would not be read: a room smaller than that is overlapped.
+TEST_F(WindowBatch, TheStartPanelShrinksToThreeQuartersAtMost)
+{
+    window->commands().run(QStringLiteral("batch"));
+    pq::BatchStartPanel* start = batch().startPanel();
+    ASSERT_TRUE(start && start->isVisible());
+    const QWidget& canvas = window->canvasArea();
+    const auto room = [&] {
+        return QRect(canvas.mapTo(window.get(), QPoint(0, 0)), canvas.size()).adjusted(10, 10, -10, -10);
+    };
+    // Rooms 250 and 180 pixels high at 100 %: the first holds the panel at
+    // about 0.9 of its size, the second only at less than 0.75.
+    sizeWindow(1400, 900);
+    const int around = window->height() - canvas.height() + 20;
+    sizeWindow(1400, around + 250);
+    ASSERT_EQ(room().height(), 250);
+    ASSERT_TRUE(ProcessUntil([&] { return room().contains(start->geometry()); }));
+    EXPECT_GT(pq::WidgetScale(start), pq::BatchStartPanel::kLeastScale);
+    EXPECT_LT(pq::WidgetScale(start), 1.0);
+    sizeWindow(1400, around + 180);
+    ASSERT_EQ(room().height(), 180);
+    ASSERT_TRUE(ProcessUntil([&] { return pq::WidgetScale(start) == pq::BatchStartPanel::kLeastScale; }));
+    EXPECT_GT(start->height(), room().height());
+    EXPECT_EQ(start->y(), room().y());
+    // At 50 % it keeps the interface size, wider than the room, centred.
+    window->zoom().apply(0.5f, false);
+    sizeWindow(400, 300);
+    EXPECT_TRUE(ProcessUntil([&] { return std::abs(start->geometry().center().x() - room().center().x()) <= 1; }));
+    EXPECT_EQ(pq::WidgetScale(start), 0.5);
+    EXPECT_GT(start->width(), room().width());
 }
 
 } // namespace

@@ -135,6 +135,12 @@ bool IsToolkitInternal(const QWidget* w)
     return w->objectName().startsWith(QLatin1String("qt_"));
 }
 
+void TellScale(QWidget* w, double scale)
+{
+    if (w->metaObject()->indexOfMethod("setInterfaceScale(double)") >= 0)
+        QMetaObject::invokeMethod(w, "setInterfaceScale", Q_ARG(double, scale));
+}
+
 void ScaleOne(QWidget* w, bool root, double to)
 {
     const double from = WidgetScale(w);
@@ -148,6 +154,13 @@ void ScaleOne(QWidget* w, bool root, double to)
         QFont font = w->font();
         if (font.pixelSize() > 0) {
             font.setPixelSize(ScaleLength(w, "font", font.pixelSize(), from, to));
+            w->setFont(font);
+        } else if (font.pointSizeF() > 0) {
+            // A size between whole pixels (a caption shrunk to fit) is
+            // kept in points.
+            const double points = DesignOf<double>(w, "fontPoints", font.pointSizeF(), from) * to;
+            Remember<double>(w, "fontPoints", points);
+            font.setPointSizeF(points);
             w->setFont(font);
         }
     }
@@ -185,8 +198,9 @@ void ScaleOne(QWidget* w, bool root, double to)
 
     if (auto* label = qobject_cast<QLabel*>(w); label && label->property("_pqIcon").isValid())
         RescaleIconLabel(label);
-    if (w->metaObject()->indexOfMethod("setInterfaceScale(double)") >= 0)
-        QMetaObject::invokeMethod(w, "setInterfaceScale", Q_ARG(double, to));
+    // The root hears of it once its whole tree is at the new scale.
+    if (!root)
+        TellScale(w, to);
 }
 
 } // namespace
@@ -362,10 +376,13 @@ void ScaleWidgetTree(QWidget* root, double scale)
 {
     if (!root || scale <= 0)
         return;
+    const bool rescaled = std::abs(WidgetScale(root) - scale) >= 1e-9;
     ScaleOne(root, true, scale);
     const QList<QWidget*> children = root->findChildren<QWidget*>();
     for (QWidget* child : children)
         ScaleOne(child, false, scale);
+    if (rescaled && !IsToolkitInternal(root))
+        TellScale(root, scale);
 }
 
 } // namespace pq

@@ -41,9 +41,10 @@ void SetDesignFontSize(QWidget* widget, double units);
 // Brings a widget tree from the scale its lengths are in to `scale`:
 // explicit fonts, minimum and maximum sizes, layout margins, spacing and
 // spacers, the geometry of children no layout places, style sheets, and
-// widgets that offer `setInterfaceScale(double)`. Each length is kept in
-// design units, so that zooming back and forth does not drift; a length
-// that code changed since is taken as it stands.
+// widgets that offer `setInterfaceScale(double)` (the root last, once its
+// whole tree is at the new scale). Each length is kept in design units,
+// so that zooming back and forth does not drift; a length that code
+// changed since is taken as it stands.
 void ScaleWidgetTree(QWidget* root, double scale);
 // Gives a child a place for the moment (moved inside a room too small for
 // it): its design place and size stay what they were, so the next scale

@@ -107,6 +107,14 @@ QString SpinBoxArrowsStyle()
         "QAbstractSpinBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 8px; height: 5px; }");
 }
 
+QString ComboBoxArrowStyle()
+{
+    return QStringLiteral(
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 18px;"
+        " border: none; background: transparent; }"
+        "QComboBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 10px; height: 6px; }");
+}
+
 QString CssColor(const QColor& color)
 {
     if (color.alpha() == 255)
@@ -213,6 +221,7 @@ QMenu::item:selected { background: @accentFill; color: #FFFFFF; }
 QMenu::item:disabled { color: @muted; }
 QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
 )");
+    css += ComboBoxArrowStyle();
     const QStringList keys{QStringLiteral("@frame"), QStringLiteral("@panel"), QStringLiteral("@raised"),
                            QStringLiteral("@plate"), QStringLiteral("@card"), QStringLiteral("@line"),
                            QStringLiteral("@border"), QStringLiteral("@muted"), QStringLiteral("@text"),

@@ -59,6 +59,10 @@ QString ThemeStyleSheet(const QString& resourceName);
 // Rules for the up and down arrows of number boxes, to follow a sheet that
 // gives them a field of their own (the toolkit's arrows vanish there).
 QString SpinBoxArrowsStyle();
+// The same arrow for combo boxes, on a drop-down without a frame of its
+// own (the toolkit's would show outside a rounded border). The main
+// window's sheet has it; a part laid out at a scale of its own repeats it.
+QString ComboBoxArrowStyle();
 
 // Colour as #rrggbb or rgba(...) text for style sheets.
 QString CssColor(const QColor& color);

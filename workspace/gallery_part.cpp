@@ -12,6 +12,7 @@
 #include "workspace/gallery_images.h"
 #include "workspace/gallery_strip.h"
 #include "workspace/gallery_tiles.h"
+#include "workspace/magnifier_lens.h"
 #include "workspace/user_dialogs.h"
 
 #include <QBoxLayout>
@@ -254,7 +255,10 @@ void GalleryPart::tileEntered(GalleryTile* tile)
     magnifiedIndex_ = index;
     magnifier_->setImage(document_.gallery.image(index));
     const QRect box(tile->mapTo(window_, tile->tileRect().topLeft()), tile->tileRect().size());
-    magnifier_->move(PlaceMagnifier(box, magnifier_->size(), window_->width()));
+    const int side = Units(kMagnifierSize);
+    const QRect place = PlaceMagnifier(box, QSize(side, side), window_->size());
+    magnifier_->setFixedSize(place.size());
+    magnifier_->move(place.topLeft());
     magnifier_->setSpot(QPointF(0.5, 0.5));
     magnifier_->show();
     magnifier_->raise();

@@ -258,17 +258,29 @@ QImage RenderMagnifier(const gfx::Image& image, QPointF spot, const LensLook& lo
     return canvas;
 }
 
-QPoint PlaceMagnifier(const QRect& tile, QSize popup, int clientWidth)
+QRect PlaceMagnifier(const QRect& tile, QSize popup, QSize client)
 {
-    int left = tile.x() + tile.width() / 2 - popup.width() / 2;
-    if (left < 0)
-        left = 0;
-    else if (left + popup.width() > clientWidth)
-        left = clientWidth - popup.width();
-    int top = tile.y() - popup.height() - 10;
-    if (top < 0)
-        top = tile.y() + tile.height() + 10;
-    return QPoint(left, top);
+    constexpr int kGap = 10;
+    // Centred over the tile, kept inside the client width.
+    const auto placed = [&](int side, int top) {
+        const int left = std::clamp(tile.x() + tile.width() / 2 - side / 2, 0, std::max(0, client.width() - side));
+        return QRect(left, top, side, side);
+    };
+    int side = std::min({popup.width(), popup.height(), client.width()});
+    const int above = tile.y() - kGap;
+    const int below = client.height() - (tile.y() + tile.height() + kGap);
+    if (above >= side)
+        return placed(side, above - side);
+    if (below >= side)
+        return placed(side, tile.y() + tile.height() + kGap);
+    // No room for the whole lens on either side: a smaller one where there
+    // is more room, while it stays at least half its size.
+    const int room = std::max(above, below);
+    if (room >= side / 2)
+        return room == above ? placed(room, 0) : placed(room, client.height() - room);
+    // A window too low even for that: the lens over the tile, inside it.
+    side = std::max(0, std::min(side, client.height()));
+    return placed(side, std::clamp(tile.y() + tile.height() / 2 - side / 2, 0, std::max(0, client.height() - side)));
 }
 
 } // namespace pq

@@ -37,9 +37,11 @@ struct LensLook {
 QImage RenderMagnifier(const gfx::Image& image, QPointF spot, const LensLook& look,
                        QSize size = QSize(kMagnifierSize, kMagnifierSize));
 
-// The popup's top-left for a tile at `tile` (window coordinates): centred
-// above the tile, below it when there is no room above, kept inside the
-// window's client width.
-QPoint PlaceMagnifier(const QRect& tile, QSize popup, int clientWidth);
+// The popup's place for a tile at `tile` in a client area of `client`
+// (window coordinates), wholly inside it: centred above the tile, below it
+// when there is no room above, kept inside the client width. Where neither
+// side holds the whole lens it is made smaller to fit the side with more
+// room; only in a window too low for half of it does it cover the tile.
+QRect PlaceMagnifier(const QRect& tile, QSize popup, QSize client);
 
 } // namespace pq

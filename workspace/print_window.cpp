@@ -129,7 +129,7 @@ PrintWindow::PrintWindow(Document& document, const UserDialogs& dialogs, QWidget
         "QComboBox QAbstractItemView { background: #1F2937; color: #E5E7EB; border: 1px solid #374151;"
         " selection-background-color: #1D4ED8; selection-color: #FFFFFF; outline: none; }"
         "QPushButton { background: #374151; color: #F3F4F6; border: none; border-radius: 8px; }")
-                  + SpinBoxArrowsStyle());
+                  + SpinBoxArrowsStyle() + ComboBoxArrowStyle());
     SetAccentFill(printButton, 8);
 
     connect(closeButton, &QAbstractButton::clicked, this, &QWidget::hide);

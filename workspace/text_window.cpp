@@ -357,12 +357,29 @@ void TextWindow::fillFontList(const QStringList& families, const QString& curren
     const QSignalBlocker quiet(fonts_);
     for (const QString& family : families) {
         auto* item = new QListWidgetItem(family, fonts_);
-        QFont font(family);
-        font.setPixelSize(14);
-        item->setFont(font);
-        item->setSizeHint(QSize(0, 26));
+        item->setFont(QFont(family));
     }
+    sizeFontEntries();
     selectFont(current);
+}
+
+void TextWindow::setInterfaceScale(double)
+{
+    sizeFontEntries();
+}
+
+void TextWindow::sizeFontEntries()
+{
+    const double scale = WidgetScale(this);
+    const int pixels = std::max(1, platform::Round(kFontEntrySize * scale));
+    const QSize row(0, platform::Round(kFontEntryHeight * scale));
+    for (int i = 0; i < fonts_->count(); ++i) {
+        QListWidgetItem* item = fonts_->item(i);
+        QFont font = item->font();
+        font.setPixelSize(pixels);
+        item->setFont(font);
+        item->setSizeHint(row);
+    }
 }
 
 void TextWindow::selectFont(const QString& family)

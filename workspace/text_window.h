@@ -64,8 +64,10 @@ public:
     // The window's opacity while it is dragged.
     static constexpr double kDragOpacity = 0.75;
 
-    // Fills the font list once; selects `current` when listed.
+    // Fills the font list once; selects `current` when listed. Each entry
+    // shows in its own family, at the interface size.
     void fillFontList(const QStringList& families, const QString& current);
+    Q_INVOKABLE void setInterfaceScale(double scale);
     void selectFont(const QString& family);
     // The field's text colour; the colour panel follows it.
     void setTextColor(QRgb color);
@@ -101,7 +103,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Font list entries in design units.
+    static constexpr int kFontEntrySize = 14;
+    static constexpr int kFontEntryHeight = 26;
+
     QWidget* buildColorPopup();
+    void sizeFontEntries();
     // The colour panel's colour becomes the text colour when it differs.
     void takePanelColor();
     void pulseTick();

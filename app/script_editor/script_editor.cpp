@@ -67,6 +67,15 @@ QPushButton* MakeButton(const QString& name, const QString& caption, const char*
     return button;
 }
 
+void InvalidateLayouts(QLayout* layout)
+{
+    if (!layout)
+        return;
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i)
+        InvalidateLayouts(layout->itemAt(i)->layout());
+}
+
 QGraphicsDropShadowEffect* Shadow(QObject* parent)
 {
     auto* shadow = new QGraphicsDropShadowEffect(parent);
@@ -382,6 +391,9 @@ void ScriptEditor::setIdleControls()
         w->hide();
     for (QWidget* w : running_ ? running : idle)
         w->show();
+    // Before the editor first shows, the bar's rows would keep the room of
+    // what they held: the window would open as wide as all its buttons.
+    InvalidateLayouts(button(QStringLiteral("BtnRun"))->parentWidget()->layout());
 }
 
 void ScriptEditor::run()
@@ -484,6 +496,9 @@ void ScriptEditor::setInterfaceScale(double scale)
         savedSize_ = ScaledSize(kDesignSize, scale);
         setFixedSize(ScaledSize(kMiniDesignSize, scale));
     } else {
+        // The least size the layout set is the old scale's until the
+        // layout runs again.
+        setMinimumSize(0, 0);
         resize(ScaledSize(kDesignSize, scale));
     }
     // A hidden editor is fitted as it is shown.
@@ -508,11 +523,14 @@ void ScriptEditor::toggleReference()
         return;
     }
     reference_->prepare();
-    // Over the script, inside the editor however small it was made.
+    // Over the script, inside the editor however small it was made, and
+    // clear of the bar below it with the script list, Run and Close.
     const int left = Units(195);
     const int top = Units(40);
+    const QWidget* bar = background_->findChild<QWidget*>(QStringLiteral("BottomBar"));
+    const int bottom = bar ? bar->y() : background_->height();
     reference_->setGeometry(left, top, std::min(Units(614), background_->width() - left),
-                            std::min(Units(672), background_->height() - top - Units(4)));
+                            std::min(Units(672), bottom - top - Units(4)));
     reference_->show();
     reference_->raise();
 }
@@ -520,20 +538,25 @@ void ScriptEditor::toggleReference()
 void ScriptEditor::applyEditorTheme()
 {
     const bool light = gThemeMode == ThemeMode::Light;
-    background_->setStyleSheet(
-        QStringLiteral("QFrame#BackgroundRect { background: %1; border-radius: 15px; }").arg(light ? "#F4F6FA" : "#111827"));
+    // Sheets with lengths are in design units, shown at the editor's scale.
+    SetDesignStyleSheet(background_, QStringLiteral("QFrame#BackgroundRect { background: %1; border-radius: 15px; }")
+                                         .arg(light ? "#F4F6FA" : "#111827"));
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#1E2A38" : "#FFFFFF"));
-    memo_->setStyleSheet(QStringLiteral("QPlainTextEdit#MemoScript { background: transparent; color: %1; border: %2; }")
-                             .arg(light ? "#1E2A38" : "#AAFFAA", light ? "1px solid #B9C4D2; border-radius: 4px" : "none"));
+    SetDesignStyleSheet(memo_,
+                        QStringLiteral("QPlainTextEdit#MemoScript { background: transparent; color: %1; border: %2; }")
+                            .arg(light ? "#1E2A38" : "#AAFFAA", light ? "1px solid #B9C4D2; border-radius: 4px" : "none"));
     cube_->setBackground(QColor::fromRgba(light ? 0xFFE8ECF2 : 0xFF111827));
-    miniPanel_->setStyleSheet(
-        QStringLiteral("QFrame#MiniPanel { background: %1; border-radius: 8px; }").arg(light ? "#E8ECF2" : "#1F2937"));
+    SetDesignStyleSheet(miniPanel_, QStringLiteral("QFrame#MiniPanel { background: %1; border-radius: 8px; }")
+                                        .arg(light ? "#E8ECF2" : "#1F2937"));
     miniStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#1E2A38" : "#FFFFFF"));
     scriptsLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(light ? "#4A5568" : "#AAAAAA"));
     colorStatus();
+    // At 50 % the captions are 6 pixels high: a darker grey keeps them
+    // readable on the light ground.
     for (QLabel* caption : groupCaptions_)
-        caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#566275" : "#8A94A6"));
-    // The window's style sheet dresses combo boxes in dialogs only.
+        SetDesignStyleSheet(caption, QStringLiteral("color: %1; font-size: 11px;").arg(light ? "#4A5568" : "#8A94A6"));
+    // The window's style sheet dresses combo boxes in dialogs only; it gives
+    // every one its arrow.
     const QString comboSheet =
         QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                        " padding: 3px 8px; }"
@@ -541,8 +564,8 @@ void ScriptEditor::applyEditorTheme()
                        "QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
                        " selection-background-color: #2563EB; selection-color: #FFFFFF; }")
             .arg(light ? "#FFFFFF" : "#1F2937", light ? "#1E2A38" : "#E5E7EB", light ? "#B9C4D2" : "#374151");
-    scriptList_->setStyleSheet(comboSheet);
-    blendModes_->setStyleSheet(comboSheet);
+    SetDesignStyleSheet(scriptList_, comboSheet);
+    SetDesignStyleSheet(blendModes_, comboSheet);
     reference_->applyTheme();
 }
 

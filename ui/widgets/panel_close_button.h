@@ -10,9 +10,12 @@ namespace pq {
 class PanelCloseButton : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr int kDesignSide = 26;
+
     explicit PanelCloseButton(QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return QSize(26, 26); }
+    // The size it was given, at the interface size.
+    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
