@@ -1,6 +1,7 @@
 #include "app/donation_box.h"
 
 #include "ui/debug_log.h"
+#include "ui/off_list_texts.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
 #include "ui/translate.h"
@@ -85,15 +86,7 @@ DonationBox::DonationBox(QWidget* parent) : QFrame(parent)
 
 QString DonationBox::Letter()
 {
-    return QStringLiteral(
-        "Hello, and thank you for painting with Pastelloquin!\n\n"
-        "Pastelloquin is made by one person, in the quiet hours after work, for everyone who likes to turn "
-        "photos into pictures. It has no ads, no subscription and no tracking: just the brushes, the paper "
-        "and you.\n\n"
-        "If it has brought you a little joy, you can buy me a coffee. It keeps the web site running and "
-        "buys the time for new effects.\n\n"
-        "Whatever you choose, I am glad you are here. Happy painting!\n\n"
-        "The maker of Pastelloquin");
+    return QString::fromUtf8(kDonationLetter);
 }
 
 void DonationBox::open()

@@ -152,17 +152,30 @@ protected:
         pq::SetSetting(QStringLiteral("theme"), QString());
     }
 
-    // Serves the queued calls, then ends every running animation (fades,
-    // slides) at its last frame, as a user sees the window once it stands.
-    static void settle()
+    static void settle() { testloop::Settle(); }
+
+    // Interface sizes the zoom offers are set as the user sets them; 200 %
+    // (100 % on a monitor of twice the density) is laid out at scale 2.
+    void setSize(int percent)
     {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QAbstractAnimation* animation : top->findChildren<QAbstractAnimation*>())
-                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
-                    animation->setCurrentTime(animation->totalDuration());
-        QApplication::processEvents();
+        const double scale = percent / 100.0;
+        window->setMinimumSize(0, 0);
+        window->setGeometry(0, 0, std::max(1920, int(kDesignWidth * scale) + 16),
+                            std::max(1040, int(kDesignHeight * scale) + 16));
+        if (percent <= 150) {
+            window->zoom().apply(float(scale), false);
+        } else {
+            window->zoom().beforeRescale();
+            pq::SetInterfaceScale(scale);
+            pq::ScaleWidgetTree(window.get(), scale);
+            window->zoom().afterRescale();
+        }
+        window->setMinimumSize(0, 0);
+        window->setGeometry(0, 0, std::max(1920, int(kDesignWidth * scale) + 16),
+                            std::max(1040, int(kDesignHeight * scale) + 16));
+        settle();
+        if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
+            std::fprintf(stderr, "%d%%: window %dx%d\n", percent, window->width(), window->height());
     }
 
     // Looks at what a scene shows: a window, or the part of one the scene
@@ -260,29 +273,6 @@ protected:
     }
     void TearDown() override { closeWindow(); }
 
-    // Interface sizes the zoom offers are set as the user sets them; 200 %
-    // (100 % on a monitor of twice the density) is laid out at scale 2.
-    void setSize(int percent)
-    {
-        const double scale = percent / 100.0;
-        window->setMinimumSize(0, 0);
-        window->setGeometry(0, 0, std::max(1920, int(kDesignWidth * scale) + 16),
-                            std::max(1040, int(kDesignHeight * scale) + 16));
-        if (percent <= 150) {
-            window->zoom().apply(float(scale), false);
-        } else {
-            window->zoom().beforeRescale();
-            pq::SetInterfaceScale(scale);
-            pq::ScaleWidgetTree(window.get(), scale);
-            window->zoom().afterRescale();
-        }
-        window->setMinimumSize(0, 0);
-        window->setGeometry(0, 0, std::max(1920, int(kDesignWidth * scale) + 16),
-                            std::max(1040, int(kDesignHeight * scale) + 16));
-        settle();
-        if (qEnvironmentVariableIsSet("PQ_FIT_TRACE"))
-            std::fprintf(stderr, "%d%%: window %dx%d\n", percent, window->width(), window->height());
-    }
 
     void look(const fitcheck::Scene& scene, QWidget* top) override
     {
@@ -460,16 +450,6 @@ protected:
         openWindow();
     }
     void TearDown() override { closeWindow(); }
-
-    void setSize(int percent)
-    {
-        const double scale = percent / 100.0;
-        window->setMinimumSize(0, 0);
-        window->setGeometry(0, 0, std::max(1920, int(kDesignWidth * scale) + 16),
-                            std::max(1040, int(kDesignHeight * scale) + 16));
-        window->zoom().apply(float(scale), false);
-        settle();
-    }
 
     void keep(const fitcheck::Scene& scene, const QString& part, double pixels)
     {

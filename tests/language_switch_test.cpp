@@ -137,16 +137,7 @@ protected:
         pq::SetSetting(QStringLiteral("language"), QString());
     }
 
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QAbstractAnimation* animation : top->findChildren<QAbstractAnimation*>())
-                if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
-                    animation->setCurrentTime(animation->totalDuration());
-        QApplication::processEvents();
-    }
+    static void settle() { testloop::Settle(); }
 
     // Opens and closes every scene that shows the program's own texts (the
     // toolkit's dialogs and menus, which run their own loops, are not);

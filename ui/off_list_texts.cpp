@@ -156,14 +156,7 @@ constexpr OffListText kTexts[] = {
       "kullanılabilir fırça yok: tüm fırça resimleri tamamen saydam.",
       "немає придатного пензля: усі зображення пензлів повністю прозорі."}},
     // The donation box's letter.
-    {"Hello, and thank you for painting with Pastelloquin!\n\n"
-     "Pastelloquin is made by one person, in the quiet hours after work, for everyone who likes to turn "
-     "photos into pictures. It has no ads, no subscription and no tracking: just the brushes, the paper "
-     "and you.\n\n"
-     "If it has brought you a little joy, you can buy me a coffee. It keeps the web site running and "
-     "buys the time for new effects.\n\n"
-     "Whatever you choose, I am glad you are here. Happy painting!\n\n"
-     "The maker of Pastelloquin",
+    {kDonationLetter,
      {"您好，感谢您使用 Pastelloquin 作画！\n\n"
       "Pastelloquin 由一个人在下班后的安静时光里制作，献给所有喜欢把照片变成画作的人。"
       "它没有广告、没有订阅、也没有跟踪：只有画笔、画纸和您。\n\n"

@@ -20,4 +20,15 @@ struct OffListText {
 
 std::span<const OffListText> OffListTexts();
 
+// The donation box's letter, in English; its translations are in the table.
+inline constexpr const char* kDonationLetter =
+    "Hello, and thank you for painting with Pastelloquin!\n\n"
+    "Pastelloquin is made by one person, in the quiet hours after work, for everyone who likes to turn "
+    "photos into pictures. It has no ads, no subscription and no tracking: just the brushes, the paper "
+    "and you.\n\n"
+    "If it has brought you a little joy, you can buy me a coffee. It keeps the web site running and "
+    "buys the time for new effects.\n\n"
+    "Whatever you choose, I am glad you are here. Happy painting!\n\n"
+    "The maker of Pastelloquin";
+
 } // namespace pq
