@@ -67,13 +67,21 @@ TEST(PaintMemoryGuard, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers
         window.repaint();
         if (!guard.starved() || shadow->isEnabled())
             return 3;
+        // A shadow that comes while there is no picture is off by the next paint.
+        auto* late = new QLabel(QStringLiteral("late"), &window);
+        auto* lateShadow = new QGraphicsDropShadowEffect(late);
+        late->setGraphicsEffect(lateShadow);
+        late->show();
+        window.repaint();
+        if (lateShadow->isEnabled())
+            return 5;
         // Memory again: the next try gets the picture.
         LimitMemoryTo(RLIM_INFINITY);
         guard.retry();
         window.repaint();
-        if (guard.starved() || !shadow->isEnabled())
+        if (guard.starved() || !shadow->isEnabled() || !lateShadow->isEnabled())
             return 4;
         return 0;
     });
-    EXPECT_EQ(status, 0) << "-1: the child crashed; 1: no window; 2: starved at first; 3: not starved; 4: not recovered";
+    EXPECT_EQ(status, 0) << "-1: the child crashed; 1: no window; 2: starved at first; 3: not starved; 4: not recovered; 5: a later effect left on";
 }

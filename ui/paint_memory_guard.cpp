@@ -28,11 +28,12 @@ bool PaintMemoryGuard::eventFilter(QObject* watched, QEvent* event)
 {
     // The window paints before its children: their effects can still be
     // switched off for this paint.
+    // Each paint without a picture switches off what came on since the last.
     if (watched == &window_ && event->type() == QEvent::Paint) {
         const bool picture = hasPicture();
-        if (!picture && !starved_)
+        if (!picture)
             starve();
-        else if (picture && starved_)
+        else if (starved_)
             recover();
     }
     return QObject::eventFilter(watched, event);
@@ -40,13 +41,14 @@ bool PaintMemoryGuard::eventFilter(QObject* watched, QEvent* event)
 
 void PaintMemoryGuard::starve()
 {
-    starved_ = true;
     for (QWidget* widget : window_.findChildren<QWidget*>())
         if (QGraphicsEffect* effect = widget->graphicsEffect(); effect && effect->isEnabled()) {
             effect->setEnabled(false);
             switchedOff_.emplace_back(effect);
         }
-    retryTimer_.start();
+    if (!starved_)
+        retryTimer_.start();
+    starved_ = true;
 }
 
 void PaintMemoryGuard::recover()
