@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include "ui/event_failures.h"
+
 #include "app/latin_keys.h"
 #include "ui/debug_log.h"
 
@@ -111,7 +113,8 @@ bool CommandTable::run(const QString& name) const
     if (!command || !command->run || (command->enabled && !command->enabled()) || waitsForPanel(*command))
         return false;
     started(*command);
-    command->run();
+    // A command that runs short of memory is told and the window goes on.
+    CatchShortOfMemory("command", command->run);
     return true;
 }
 
@@ -140,11 +143,13 @@ bool CommandTable::handleKey(int key, const QString& text, Qt::KeyboardModifiers
         if (!enabled)
             return false;
         started(*command);
-        return command->runKey();
+        bool taken = true;
+        CatchShortOfMemory("command", [&] { taken = command->runKey(); });
+        return taken;
     }
     if (command->run && enabled) {
         started(*command);
-        command->run();
+        CatchShortOfMemory("command", command->run);
     }
     return !command->passesKeyOn;
 }

@@ -1,10 +1,11 @@
 #include "app/guarded_application.h"
 
+#include "platform/memory_reserve.h"
 #include "ui/debug_log.h"
-#include "ui/translate.h"
+#include "ui/event_failures.h"
 
-#include <QTimer>
-
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -14,42 +15,66 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Read first: the handler may have deleted the event's receiver.
+    const QEvent::Type type = event->type();
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc& e) {
-        reportFailure(e.what(), true);
+        failed(type, e.what(), true);
     } catch (const std::exception& e) {
-        reportFailure(e.what(), false);
+        failed(type, e.what(), false);
     } catch (...) {
-        reportFailure("unknown exception", false);
+        failed(type, "unknown exception", false);
     }
     return false;
 }
 
-void GuardedApplication::reportFailure(const char* what, bool outOfMemory) noexcept
+bool GuardedApplication::UnwindsCleanly(QEvent::Type type)
 {
-    ReportHandlerError("event", what);
-    if (!tellUser || telling_)
+    return type == QEvent::MetaCall || type == QEvent::Timer;
+}
+
+void GuardedApplication::failed(QEvent::Type type, const char* what, bool outOfMemory) noexcept
+{
+    if (!UnwindsCleanly(type)) {
+        // The room to keep the picture.
+        platform::ReleaseMemoryReserve();
+        try {
+            const QString text = QString::fromUtf8(what);
+            if (!endProgram)
+                EndProgramNow(EndOfProgramLine(outOfMemory, text, QString()));
+            endProgram(outOfMemory, text);
+        } catch (...) {
+            EndProgramNow(QStringLiteral("pastelloquin: cannot go on"));
+        }
         return;
-    // After the event, when what failed has let go of its memory. A box
-    // that fails itself ends the boxes; stderr still hears of later ones.
+    }
+    ReportHandlerError("event", what);
     try {
-        telling_ = true;
-        QTimer::singleShot(0, this, [this, outOfMemory, text = QString::fromUtf8(what)] {
-            if (tellUser)
-                tellUser(EventFailureText(outOfMemory, text));
-            telling_ = false;
-        });
+        TellAfterEvent(EventFailureText(outOfMemory, QString::fromUtf8(what)));
     } catch (...) {
-        telling_ = false;
     }
 }
 
-QString EventFailureText(bool outOfMemory, const QString& what)
+QString EndOfProgramLine(bool outOfMemory, const QString& what, const QString& pictureNote)
 {
-    if (outOfMemory)
-        return Translate(QStringLiteral("Not enough memory to finish the last action."));
-    return Translate(QStringLiteral("The last action failed:")) + u' ' + Translate(what);
+    QString line = outOfMemory ? QStringLiteral("pastelloquin: not enough memory to go on")
+                               : QStringLiteral("pastelloquin: cannot go on after an error: ") + what;
+    if (!pictureNote.isEmpty())
+        line += QStringLiteral("; ") + pictureNote;
+    return line;
+}
+
+void EndProgramNow(const QString& line) noexcept
+{
+    try {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    } catch (...) {
+        std::fputs("pastelloquin: cannot go on\n", stderr);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 } // namespace pq

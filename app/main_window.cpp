@@ -79,8 +79,6 @@ MainWindow::MainWindow(QWidget* parent)
     }
     canvas_->dividerX() = width() / 2.0;
     document_.onDeferredClose = [this] { close(); };
-    // A window short of memory for its picture paints on.
-    new PaintMemoryGuard(*this);
     effectPanel().showSelectedEffect();
 
     if (gSplash)

@@ -25,26 +25,26 @@ namespace {
 
 QStringList ChooseScriptFiles(QWidget* parent)
 {
-    QFileDialog dialog(parent, Translate(QStringLiteral("Load script(s)")), ScriptFolder());
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters({QStringLiteral("Pastelloquin scripts (*.pqs)"), QStringLiteral("ZIP archives (*.zip)"),
-                           QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
-    FitFileDialog(dialog);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    return RunFileDialog(parent, Translate(QStringLiteral("Load script(s)")), ScriptFolder(), [](QFileDialog& dialog) {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters({QStringLiteral("Pastelloquin scripts (*.pqs)"), QStringLiteral("ZIP archives (*.zip)"),
+                               QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    });
 }
 
 QString ChooseSaveFile(QWidget* parent, const QString& proposed)
 {
-    QFileDialog dialog(parent, Translate(QStringLiteral("Save Script")), ScriptFolder());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters({QStringLiteral("Pastelloquin Script (*.pqs)"), QStringLiteral("Text files (*.txt)")});
-    dialog.setDefaultSuffix(QStringLiteral("pqs"));
-    if (!proposed.isEmpty())
-        dialog.selectFile(proposed);
-    FitFileDialog(dialog);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    return RunFileDialog(parent, Translate(QStringLiteral("Save Script")), ScriptFolder(), [&](QFileDialog& dialog) {
+               dialog.setAcceptMode(QFileDialog::AcceptSave);
+               dialog.setFileMode(QFileDialog::AnyFile);
+               dialog.setOption(QFileDialog::DontConfirmOverwrite);
+               dialog.setNameFilters(
+                   {QStringLiteral("Pastelloquin Script (*.pqs)"), QStringLiteral("Text files (*.txt)")});
+               dialog.setDefaultSuffix(QStringLiteral("pqs"));
+               if (!proposed.isEmpty())
+                   dialog.selectFile(proposed);
+           })
+        .value(0);
 }
 
 } // namespace

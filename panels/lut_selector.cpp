@@ -53,14 +53,11 @@ void RunAside(std::function<void()> work)
 
 QStringList DefaultOpenFiles(QWidget* parent, const QString& title, const QString& filter)
 {
-    QFileDialog dialog(parent, title);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(filter.split(QStringLiteral(";;")));
-    dialog.setDefaultSuffix(QStringLiteral("cube"));
-    FitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    return RunFileDialog(parent, title, QString(), [&](QFileDialog& dialog) {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+        dialog.setDefaultSuffix(QStringLiteral("cube"));
+    });
 }
 
 } // namespace

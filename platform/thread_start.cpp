@@ -2,6 +2,7 @@
 
 #include "platform/thread_pool.h"
 #include "platform/tick.h"
+#include "platform/ui_bridge.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,6 +67,16 @@ void ThreadStarting()
 void ThreadEnded()
 {
     gRunning.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void BodyFailed(const char* what) noexcept
+{
+    LogError("thread", what);
+}
+
+void BodyRanShort() noexcept
+{
+    ReportShortOfMemory("thread");
 }
 
 bool RefusedForRoom(const std::system_error& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,6 +24,10 @@ namespace detail {
 // Counted from before a start until the thread's body has returned.
 void ThreadStarting();
 void ThreadEnded();
+// An exception left a thread's body: written to stderr; running short of
+// memory is reported as the window's work reports it.
+void BodyFailed(const char* what) noexcept;
+void BodyRanShort() noexcept;
 
 // Whether the system refused for want of room, a moment's want maybe;
 // once it has, ThreadsRanShort() holds.
@@ -50,7 +55,17 @@ std::thread Launch(const Body& body, const Args&... args)
                 const struct Ended {
                     ~Ended() { ThreadEnded(); }
                 } ended;
-                std::invoke(std::move(run), std::move(values)...);
+                // A body handles its own failures; one that lets one out
+                // is written down rather than ending the program.
+                try {
+                    std::invoke(std::move(run), std::move(values)...);
+                } catch (const std::bad_alloc&) {
+                    BodyRanShort();
+                } catch (const std::exception& error) {
+                    BodyFailed(error.what());
+                } catch (...) {
+                    BodyFailed("unknown exception");
+                }
             },
             body, args...);
     } catch (const std::system_error& error) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace platform {
@@ -23,10 +24,31 @@ void LogError(const char* context, const char* what)
 
 namespace {
 
+std::atomic<void (*)(const char*) noexcept> gShortOfMemoryHook{nullptr};
+
+} // namespace
+
+void SetShortOfMemoryHook(void (*hook)(const char* context) noexcept)
+{
+    gShortOfMemoryHook = hook;
+}
+
+void ReportShortOfMemory(const char* context) noexcept
+{
+    if (auto* hook = gShortOfMemoryHook.load())
+        hook(context);
+    else
+        LogError(context, "not enough memory");
+}
+
+namespace {
+
 void RunCaught(const std::function<void()>& fn, const char* context)
 {
     try {
         fn();
+    } catch (const std::bad_alloc&) {
+        ReportShortOfMemory(context);
     } catch (const std::exception& e) {
         LogError(context, e.what());
     } catch (...) {

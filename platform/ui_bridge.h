@@ -75,4 +75,10 @@ private:
 
 void LogError(const char* context, const char* what);
 
+// Work that ran short of memory and was stopped where it failed (a posted
+// call, a thread's body): the hook is told (the window tells the user);
+// without one, LogError only.
+void SetShortOfMemoryHook(void (*hook)(const char* context) noexcept);
+void ReportShortOfMemory(const char* context) noexcept;
+
 } // namespace platform

@@ -36,7 +36,7 @@ bool Refused(const QByteArray& bytes, QString* reason = nullptr)
 
 constexpr int64_t kMiB = int64_t(1) << 20;
 
-TEST(CodecDamage, PngChunkDeclaringGigabytesCostsNoMemory)
+TEST(CodecDamageUnderMemoryLimit, PngChunkDeclaringGigabytesCostsNoMemory)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
@@ -64,7 +64,7 @@ TEST(CodecDamage, LyingJpegHeadersAreRefused)
     EXPECT_TRUE(Refused(damaged::WithJpegSize(jpeg, 128, 48)));
 }
 
-TEST(CodecDamage, HugeJpegClaimOfATinyFileIsRefusedWithinItsBound)
+TEST(CodecDamageUnderMemoryLimit, HugeJpegClaimOfATinyFileIsRefusedWithinItsBound)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
@@ -80,7 +80,7 @@ TEST(CodecDamage, HugeJpegClaimOfATinyFileIsRefusedWithinItsBound)
     EXPECT_EQ(status, 0);
 }
 
-TEST(CodecDamage, AJpegLibjpegFindsNoMemoryForIsToldSoNotCalledDamaged)
+TEST(CodecDamageUnderMemoryLimit, AJpegLibjpegFindsNoMemoryForIsToldSoNotCalledDamaged)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";

@@ -1,7 +1,8 @@
-// Failures past start-up: an event whose handler throws is stopped at the
-// event, told once and the program goes on; the memory probe asked before
-// the toolkit takes a large text.
+// Failures past start-up: a queued call or timer whose handler throws is
+// stopped at the event, told once and the program goes on; the memory
+// probe asked before the toolkit takes a large text.
 #include "app/guarded_application.h"
+#include "ui/event_failures.h"
 #include "damaged_files.h"
 #include "event_loop.h"
 #include "platform/memory_room.h"
@@ -15,30 +16,19 @@
 
 namespace {
 
-// A control whose key handler runs out of memory.
-class ShortOfMemory : public QWidget {
-protected:
-    void keyPressEvent(QKeyEvent*) override { throw std::bad_alloc(); }
-};
-
 class GuardedEvents : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app = dynamic_cast<pq::GuardedApplication*>(QCoreApplication::instance());
-        ASSERT_NE(app, nullptr);
-        saved = app->tellUser;
-        app->tellUser = [this](const QString& text) { told << text; };
+        pq::SetFailureBox([this](const QString& text) { told << text; });
     }
     void TearDown() override
     {
-        if (app)
-            app->tellUser = saved;
+        testloop::ProcessUntil([] { return !pq::TellingAFailure(); }, 5000);
+        pq::SetFailureBox([](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); });
     }
     void post(std::function<void()> fn) { QMetaObject::invokeMethod(&context, std::move(fn), Qt::QueuedConnection); }
 
-    pq::GuardedApplication* app = nullptr;
-    std::function<void(const QString&)> saved;
     QObject context;
     QStringList told;
 };
@@ -60,18 +50,7 @@ TEST_F(GuardedEvents, AHandlerThatThrowsIsToldAndTheEventsGoOn)
     EXPECT_EQ(told[1], "The last action failed: the disk is gone");
 }
 
-TEST_F(GuardedEvents, AControlsHandlerThatRunsShortLeavesTheWindowWorking)
-{
-    ShortOfMemory control;
-    control.show();
-    QTest::keyClick(&control, Qt::Key_A);
-    ASSERT_TRUE(testloop::ProcessUntil([&] { return !told.isEmpty(); }));
-    EXPECT_EQ(told, QStringList{"Not enough memory to finish the last action."});
-    QTest::keyClick(&control, Qt::Key_B);
-    ASSERT_TRUE(testloop::ProcessUntil([&] { return told.size() == 2; }));
-}
-
-TEST(MemoryRoomFor, SaysWhetherTheBytesCouldBeHadAndGivesThemBack)
+TEST(MemoryRoomUnderMemoryLimit, SaysWhetherTheBytesCouldBeHadAndGivesThemBack)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";

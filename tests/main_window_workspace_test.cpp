@@ -174,7 +174,9 @@ TEST_F(Workspace, SelectingAnEffectShowsItsSlidersAndResetsRestoreDefaults)
 // A photo there is no memory for is told as such, not as a file that
 // would not load. The open runs in a child process allowed less memory
 // than the picture needs.
-TEST_F(Workspace, APhotoThereIsNoMemoryForIsToldSo)
+using WorkspaceUnderMemoryLimit = Workspace;
+
+TEST_F(WorkspaceUnderMemoryLimit, APhotoThereIsNoMemoryForIsToldSo)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QTest>
@@ -44,29 +45,42 @@ void LimitMemoryTo(rlim_t bytes)
 
 } // namespace
 
-TEST(PaintMemoryGuard, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers)
+TEST(PaintMemoryGuardUnderMemoryLimit, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
     const int status = InChildProcess([] {
+        // The guard watches every window: the main one and one of its own,
+        // as the script editor is.
         QWidget window;
         window.resize(400, 300);
         auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
         auto* shadow = new QGraphicsDropShadowEffect(shadowed);
         shadowed->setGraphicsEffect(shadow);
-        pq::PaintMemoryGuard guard(window);
+        QWidget editor(&window, Qt::Window);
+        editor.resize(300, 200);
+        auto* edited = new QLabel(QStringLiteral("edited"), &editor);
+        auto* editorShadow = new QGraphicsDropShadowEffect(edited);
+        edited->setGraphicsEffect(editorShadow);
+        pq::PaintMemoryGuard guard(*qApp);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        editor.show();
+        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&editor))
             return 1;
         window.repaint();
-        if (guard.starved() || !shadow->isEnabled())
+        editor.repaint();
+        if (guard.starved() || !shadow->isEnabled() || guard.retrying())
             return 2;
-        // A picture of 6000 x 6000 (144 MB) within 32 MB more.
+        // Pictures of 6000 x 6000 (144 MB) within 32 MB more.
         LimitMemoryTo(rlim_t(damaged::VirtualMemoryBytes() + (int64_t(32) << 20)));
         window.resize(6000, 6000);
         window.repaint();
-        if (!guard.starved() || shadow->isEnabled())
+        if (!guard.starved(window) || shadow->isEnabled() || !guard.retrying())
             return 3;
+        editor.resize(6000, 6000);
+        editor.repaint();
+        if (!guard.starved(editor) || editorShadow->isEnabled())
+            return 6;
         // A shadow that comes while there is no picture is off by the next paint.
         auto* late = new QLabel(QStringLiteral("late"), &window);
         auto* lateShadow = new QGraphicsDropShadowEffect(late);
@@ -75,13 +89,20 @@ TEST(PaintMemoryGuard, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers
         window.repaint();
         if (lateShadow->isEnabled())
             return 5;
-        // Memory again: the next try gets the picture.
+        // The windows are put back to a size there is memory for; the
+        // guard's own tries find the pictures.
+        window.resize(400, 300);
+        editor.resize(300, 200);
         LimitMemoryTo(RLIM_INFINITY);
-        guard.retry();
-        window.repaint();
-        if (guard.starved() || !shadow->isEnabled() || !lateShadow->isEnabled())
+        QElapsedTimer waited;
+        waited.start();
+        while (guard.starved() && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (guard.starved() || !shadow->isEnabled() || !lateShadow->isEnabled() || !editorShadow->isEnabled() ||
+            guard.retrying())
             return 4;
         return 0;
     });
-    EXPECT_EQ(status, 0) << "-1: the child crashed; 1: no window; 2: starved at first; 3: not starved; 4: not recovered; 5: a later effect left on";
+    EXPECT_EQ(status, 0) << "-1: the child crashed; 1: no window; 2: starved at first; 3: not starved or no retry; "
+                            "4: not recovered by itself; 5: a later effect left on; 6: the second window unguarded";
 }

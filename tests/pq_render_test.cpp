@@ -302,7 +302,9 @@ Result RenderWithin(int kilobytes, const QStringList& args)
     return RunProgram("/bin/sh", {"-c", QString("ulimit -v %1 && exec '%2' %3").arg(kilobytes).arg(RenderTool(), quoted.join(' '))});
 }
 
-TEST_F(PqRender, LittleMemoryGivesAnHonestAnswerNeverAnAbort)
+using PqRenderUnderMemoryLimit = PqRender;
+
+TEST_F(PqRenderUnderMemoryLimit, LittleMemoryGivesAnHonestAnswerNeverAnAbort)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";

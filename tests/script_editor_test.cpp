@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -635,24 +636,30 @@ TEST(ScriptEditorCube, StaysOffOnASoftwareDisplay)
     }
 }
 
-TEST(SoftwareRenderer, IsToldByTheRendererName)
+// The cards as the kernel lists them: cardN/device/vendor, a PCI vendor
+// id, for a card of its own; none for a firmware framebuffer.
+TEST(SoftwareRenderer, IsToldByTheGraphicsCardsWithoutADrawingContext)
 {
-    const struct {
-        const char* renderer;
-        bool software;
-    } kNames[] = {
-        {"llvmpipe (LLVM 15.0.7, 256 bits)", true},
-        {"softpipe", true},
-        {"Software Rasterizer", true},
-        {"Google SwiftShader", true},
-        {"Microsoft Basic Render Driver", true},
-        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-        {"AMD Radeon RX 6700 XT (radeonsi, navi22, LLVM 15.0.7)", false},
-        {"", false},
+    const auto drawsInSoftware = [](const std::vector<std::pair<QString, QByteArray>>& cards) {
+        QTemporaryDir sys;
+        for (const auto& [name, vendor] : cards) {
+            QDir(sys.path()).mkpath(name + QStringLiteral("/device"));
+            if (!vendor.isNull()) {
+                QFile file(sys.filePath(name + QStringLiteral("/device/vendor")));
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(vendor + '\n');
+            }
+        }
+        return GraphicsCardsDrawInSoftware(sys.path());
     };
-    for (const auto& row : kNames)
-        EXPECT_EQ(IsSoftwareRenderer(QString::fromLatin1(row.renderer)), row.software) << row.renderer;
+    EXPECT_TRUE(drawsInSoftware({}));
+    EXPECT_TRUE(drawsInSoftware({{QStringLiteral("card0"), QByteArray()}})) << "a firmware framebuffer";
+    EXPECT_TRUE(drawsInSoftware({{QStringLiteral("card0"), QByteArrayLiteral("0x1414")}})) << "basic render driver";
+    EXPECT_FALSE(drawsInSoftware({{QStringLiteral("card0"), QByteArrayLiteral("0x8086")}}));
+    EXPECT_FALSE(drawsInSoftware({{QStringLiteral("card0"), QByteArray()}, {QStringLiteral("card1"), QByteArrayLiteral("0x10de")}}));
+    // A connector of a card is no card.
+    EXPECT_TRUE(drawsInSoftware({{QStringLiteral("card0-HDMI-A-1"), QByteArrayLiteral("0x8086")}}));
+    EXPECT_TRUE(GraphicsCardsDrawInSoftware(QStringLiteral("/nonexistent-folder")));
 }
 
 TEST(SoftwareRenderer, TheSystemsSwitchForcesSoftware)

@@ -1,4 +1,5 @@
 #include "app/guarded_application.h"
+#include "ui/event_failures.h"
 #include "catalogue/effect_catalogue.h"
 #include "ui/settings.h"
 #include "platform/thread_pool.h"
@@ -28,8 +29,12 @@ int main(int argc, char** argv)
     // The program's application: an exception that leaves an event's
     // handler is stopped and reported there.
     pq::GuardedApplication app(argc, argv);
-    // In tests a handler that throws is a failure of the test running.
-    app.tellUser = [](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); };
+    // In tests a handler that throws is a failure of the test running, and
+    // one that would end the program ends only the test's check.
+    pq::SetFailureBox([](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); });
+    app.endProgram = [](bool, const QString& what) {
+        ADD_FAILURE() << "a widget's event handler threw: " << what.toStdString();
+    };
     // Settings go to a folder of the test run, never the user's documents.
     QTemporaryDir settingsFolder;
     if (!settingsFolder.isValid())

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <new>
 
 namespace pq {
 
@@ -21,14 +22,20 @@ void DebugLogError(const QString& context, const QString& message);
 // and written to stderr.
 void ReportHandlerError(const char* context, const char* what) noexcept;
 
+// Work that ran short of memory (ui/event_failures.h).
+void ShortOfMemory(const char* context) noexcept;
+
 // Runs fn and reports any exception instead of letting it leave an event
-// handler or a destructor. Returns false when fn threw.
+// handler or a destructor. Running short of memory is told to the user as
+// well. Returns false when fn threw.
 template <typename Fn>
 bool GuardedCall(const char* context, Fn&& fn) noexcept
 {
     try {
         fn();
         return true;
+    } catch (const std::bad_alloc&) {
+        ShortOfMemory(context);
     } catch (const std::exception& e) {
         ReportHandlerError(context, e.what());
     } catch (...) {

@@ -1,78 +1,113 @@
 #include "ui/paint_memory_guard.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPaintDevice>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace pq {
 
-PaintMemoryGuard::PaintMemoryGuard(QWidget& window) : QObject(&window), window_(window)
+bool HasPicture(const QWidget& window)
 {
-    retryTimer_.setInterval(kRetryMs);
-    connect(&retryTimer_, &QTimer::timeout, this, [this] { retry(); });
-    window_.installEventFilter(this);
-}
-
-bool PaintMemoryGuard::hasPicture() const
-{
-    QBackingStore* store = window_.backingStore();
+    QBackingStore* store = window.backingStore();
     if (!store)
         return true;
     QPaintDevice* device = store->paintDevice();
     return device && device->paintEngine();
 }
 
+PaintMemoryGuard::PaintMemoryGuard(QCoreApplication& app) : QObject(&app)
+{
+    retryTimer_.setInterval(kRetryMs);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] { retry(); });
+    app.installEventFilter(this);
+}
+
+bool PaintMemoryGuard::starved(const QWidget& window) const
+{
+    return std::any_of(starved_.begin(), starved_.end(), [&](const Starved& s) { return s.window == &window; });
+}
+
+PaintMemoryGuard::Starved* PaintMemoryGuard::find(const QWidget& window)
+{
+    const auto it = std::find_if(starved_.begin(), starved_.end(), [&](const Starved& s) { return s.window == &window; });
+    return it == starved_.end() ? nullptr : &*it;
+}
+
 bool PaintMemoryGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window paints before its children: their effects can still be
-    // switched off for this paint.
-    // Each paint without a picture switches off what came on since the last.
-    if (watched == &window_ && event->type() == QEvent::Paint) {
-        const bool picture = hasPicture();
-        if (!picture)
-            starve();
-        else if (starved_)
-            recover();
+    // A window paints before its children: their effects can still be
+    // switched off for this paint. Each paint without a picture switches
+    // off what came on since the last.
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow()) {
+            if (!HasPicture(*widget))
+                starve(*widget);
+            else if (find(*widget))
+                recover(*widget);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void PaintMemoryGuard::starve()
+void PaintMemoryGuard::starve(QWidget& window)
 {
-    for (QWidget* widget : window_.findChildren<QWidget*>())
+    Starved* entry = find(window);
+    if (!entry) {
+        starved_.push_back({&window, {}});
+        entry = &starved_.back();
+    }
+    for (QWidget* widget : window.findChildren<QWidget*>())
         if (QGraphicsEffect* effect = widget->graphicsEffect(); effect && effect->isEnabled()) {
             effect->setEnabled(false);
-            switchedOff_.emplace_back(effect);
+            entry->switchedOff.emplace_back(effect);
         }
-    if (!starved_)
+    if (!retryTimer_.isActive())
         retryTimer_.start();
-    starved_ = true;
 }
 
-void PaintMemoryGuard::recover()
+void PaintMemoryGuard::recover(QWidget& window)
 {
-    starved_ = false;
-    retryTimer_.stop();
-    for (const QPointer<QGraphicsEffect>& effect : switchedOff_)
+    const auto it = std::find_if(starved_.begin(), starved_.end(), [&](const Starved& s) { return s.window == &window; });
+    if (it == starved_.end())
+        return;
+    const std::vector<QPointer<QGraphicsEffect>> effects = std::move(it->switchedOff);
+    starved_.erase(it);
+    for (const QPointer<QGraphicsEffect>& effect : effects)
         if (effect)
             effect->setEnabled(true);
-    switchedOff_.clear();
+    if (starved_.empty())
+        retryTimer_.stop();
 }
 
 void PaintMemoryGuard::retry()
 {
-    if (!starved_)
-        return;
-    QBackingStore* store = window_.backingStore();
-    if (!store || (store->size() == window_.size() && hasPicture())) {
-        recover();
-        return;
+    // Windows that have gone are forgotten.
+    starved_.erase(std::remove_if(starved_.begin(), starved_.end(), [](const Starved& s) { return !s.window; }),
+                   starved_.end());
+    std::vector<QPointer<QWidget>> windows;
+    for (const Starved& s : starved_)
+        windows.push_back(s.window);
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window)
+            continue;
+        QBackingStore* store = window->backingStore();
+        // A hidden window is looked at again at its next paint.
+        if (!store || !window->isVisible() || (store->size() == window->size() && HasPicture(*window))) {
+            recover(*window);
+            continue;
+        }
+        // A store of another size is made anew for the window's next paint.
+        store->resize(QSize(1, 1));
+        window->update();
     }
-    // A store of another size is made anew for the window's next paint.
-    store->resize(QSize(1, 1));
-    window_.update();
+    if (starved_.empty())
+        retryTimer_.stop();
 }
 
 } // namespace pq

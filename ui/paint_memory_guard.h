@@ -6,41 +6,54 @@
 
 #include <vector>
 
+class QCoreApplication;
 class QGraphicsEffect;
 class QWidget;
 
 namespace pq {
 
-// Keeps a window alive when its backing store finds no memory for its
+// Keeps the windows alive when a backing store finds no memory for its
 // picture. The toolkit then paints on a null picture, which it survives,
 // except for a child with a graphics effect (the shadows and fades): that
 // one it draws through the picture's paint engine without asking whether
-// there is one. While the window paints without a picture, its effects are
-// off and the store is asked for its picture again every kRetryMs; once
-// it has one, they come back. A child of the window, which it watches.
+// there is one. While a window paints without a picture, its effects are
+// off and its store is asked for the picture again every kRetryMs; once it
+// has one, they come back. Watches every window of the application (the
+// main window, the script editor, boxes and floating panels) through an
+// event filter on it; a child of the application.
 class PaintMemoryGuard : public QObject {
 public:
     static constexpr int kRetryMs = 500;
 
-    explicit PaintMemoryGuard(QWidget& window);
+    explicit PaintMemoryGuard(QCoreApplication& app);
 
-    // Whether the effects are off for want of a picture.
-    bool starved() const { return starved_; }
-    // Asks the store for the window's picture again (the timer's call).
+    // Whether some window, or this one, has its effects off for want of a
+    // picture.
+    bool starved() const { return !starved_.empty(); }
+    bool starved(const QWidget& window) const;
+    // Whether the next try is on its way.
+    bool retrying() const { return retryTimer_.isActive(); }
+    // Asks the stores for the windows' pictures again (the timer's call).
     void retry();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool hasPicture() const;
-    void starve();
-    void recover();
+    struct Starved {
+        QPointer<QWidget> window;
+        std::vector<QPointer<QGraphicsEffect>> switchedOff;
+    };
 
-    QWidget& window_;
-    bool starved_ = false;
-    std::vector<QPointer<QGraphicsEffect>> switchedOff_;
+    Starved* find(const QWidget& window);
+    void starve(QWidget& window);
+    void recover(QWidget& window);
+
+    std::vector<Starved> starved_;
     QTimer retryTimer_;
 };
+
+// Whether the window's backing store has a picture to paint on.
+bool HasPicture(const QWidget& window);
 
 } // namespace pq

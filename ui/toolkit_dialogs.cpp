@@ -1,5 +1,6 @@
 #include "ui/toolkit_dialogs.h"
 
+#include "ui/event_failures.h"
 #include "ui/interface_scale.h"
 #include "ui/theme_style.h"
 #include "ui/widgets/button_room.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace pq {
@@ -178,14 +181,33 @@ void FitFileColumns(QTreeView& view)
     header->resizeSection(0, std::max({room - others, std::min(names, room - beside), 1}));
 }
 
+QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                          const std::function<void(QFileDialog& dialog)>& setup)
+{
+    std::unique_ptr<QFileDialog> dialog;
+    try {
+        dialog = std::make_unique<QFileDialog>(parent, title, folder);
+        if (setup)
+            setup(*dialog);
+        FitFileDialog(*dialog);
+        if (dialog->exec() != QDialog::Accepted)
+            return {};
+        return dialog->selectedFiles();
+    } catch (const std::bad_alloc&) {
+        ShortOfMemory("file dialog");
+    }
+    dialog.reset();
+    return {};
+}
+
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter)
 {
-    QFileDialog dialog(parent, title, folder, filter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    FitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return RunFileDialog(parent, title, folder, [&](QFileDialog& dialog) {
+               if (!filter.isEmpty())
+                   dialog.setNameFilter(filter);
+               dialog.setFileMode(QFileDialog::ExistingFile);
+           })
+        .value(0);
 }
 
 } // namespace pq

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDialog;
 class QFileDialog;
 class QTreeView;
@@ -31,6 +33,14 @@ void FitFileDialog(QFileDialog& dialog);
 // longest entry, names as wide as theirs but never so wide that the size
 // beside them leaves the view; a narrow name column takes the room left.
 void FitFileColumns(QTreeView& view);
+
+// Runs a fitted file dialog that `setup` gives its mode and filters; the
+// chosen files, none when cancelled. Memory that runs short while it is
+// made or shown is told (ShortOfMemory) and counts as a cancel: the dialog
+// goes only once the reserve is given back, as it writes its settings as
+// it goes.
+QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                          const std::function<void(QFileDialog& dialog)>& setup);
 
 // A fitted file dialog for one existing file; empty when cancelled.
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter);

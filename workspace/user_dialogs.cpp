@@ -13,48 +13,41 @@ namespace {
 
 QStringList OpenFilesDialog(QWidget* parent, const QString& title, const QString& filter)
 {
-    QFileDialog dialog(parent, title);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(filter.split(QStringLiteral(";;")));
-    FitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    return RunFileDialog(parent, title, QString(), [&](QFileDialog& dialog) {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+    });
 }
 
 QString SaveDataDialog(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)
 {
-    QFileDialog dialog(parent, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The program asks before replacing a file itself.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(filter.split(QStringLiteral(";;")));
-    dialog.setDefaultSuffix(suffix);
-    FitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return RunFileDialog(parent, title, QString(), [&](QFileDialog& dialog) {
+               dialog.setAcceptMode(QFileDialog::AcceptSave);
+               dialog.setFileMode(QFileDialog::AnyFile);
+               // The program asks before replacing a file itself.
+               dialog.setOption(QFileDialog::DontConfirmOverwrite);
+               dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+               dialog.setDefaultSuffix(suffix);
+           })
+        .value(0);
 }
 
 QString SaveImageDialog(QWidget* parent, const QString& title, const QString& proposal, int filterIndex)
 {
-    QFileDialog dialog(parent, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = SaveDialogFilters();
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.value(filterIndex - 1));
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    const QFileInfo info(proposal);
-    if (info.path() != QLatin1String("."))
-        dialog.setDirectory(info.path());
-    dialog.selectFile(info.fileName());
-    FitFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return RunFileDialog(parent, title, QString(), [&](QFileDialog& dialog) {
+               dialog.setAcceptMode(QFileDialog::AcceptSave);
+               dialog.setFileMode(QFileDialog::AnyFile);
+               dialog.setOption(QFileDialog::DontConfirmOverwrite);
+               const QStringList filters = SaveDialogFilters();
+               dialog.setNameFilters(filters);
+               dialog.selectNameFilter(filters.value(filterIndex - 1));
+               dialog.setDefaultSuffix(QStringLiteral("jpg"));
+               const QFileInfo info(proposal);
+               if (info.path() != QLatin1String("."))
+                   dialog.setDirectory(info.path());
+               dialog.selectFile(info.fileName());
+           })
+        .value(0);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The program's entry: the splash first, then the main window (created
 // hidden), the image repository and the language lists, then the event
 // loop; at its end the orderly shut-down. Only what fails before the event
-// loop is a start-up error; an event that fails later is reported by the
-// application and the program goes on.
+// loop is a start-up error; an event that fails later is handled by the
+// application (GuardedApplication).
 #include "ui/debug_log.h"
 #include "ui/language_lists.h"
 #include "app/main_window.h"
@@ -17,7 +17,12 @@
 #include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 
+#include "platform/memory_reserve.h"
 #include "platform/simd_state.h"
+#include "app/picture_rescue.h"
+#include "ui/event_failures.h"
+#include "ui/memory_watch.h"
+#include "ui/paint_memory_guard.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -91,6 +96,13 @@ int main(int argc, char* argv[])
     }
 
     pq::GuardedApplication app(argc, argv);
+    // Room to say so when memory runs out, taken back when it has passed;
+    // windows short of memory for their picture paint on.
+    platform::HoldMemoryReserve(platform::kProgramMemoryReserve);
+    platform::TakeMemoryReserveForThisThread();
+    platform::SetShortOfMemoryHook(&pq::ShortOfMemory);
+    pq::MemoryWatch memoryWatch;
+    new pq::PaintMemoryGuard(app);
     // The pool's thread: drawing waits on it.
     if (!platform::SettleQtThreadPool())
         EndForWantOfThreads();
@@ -134,9 +146,15 @@ int main(int argc, char* argv[])
                     pq::GuardedCall("repositoryLoaded", [&] { window->repositoryLoaded(); });
             });
         });
-        app.tellUser = [window = QPointer<pq::MainWindow>(mainWindow.get())](const QString& text) {
+        pq::SetFailureBox([window = QPointer<pq::MainWindow>(mainWindow.get())](const QString& text) {
             if (window)
                 window->dialogs().tell(text);
+        });
+        // Where the toolkit cannot go on, the unsaved picture is kept in a
+        // file before the program ends.
+        app.endProgram = [window = QPointer<pq::MainWindow>(mainWindow.get())](bool outOfMemory, const QString& what) {
+            const QString note = window ? pq::KeepUnsavedPicture(window->document(), pq::RescueFolder()) : QString();
+            pq::EndProgramNow(pq::EndOfProgramLine(outOfMemory, what, note));
         };
         started = true;
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "scripting/script_example.h"
 #include "scripting/script_text.h"
 #include "ui/debug_log.h"
+#include "ui/event_failures.h"
 #include "ui/interface_scale.h"
 #include "ui/translate.h"
 
@@ -274,23 +275,29 @@ void ScriptEditor::importScripts()
     importing_ = true;
     setIdleControls();
     QPointer<ScriptEditor> self(this);
-    QThreadPool::globalInstance()->start([self, files] {
-        // Nothing leaves the worker: an import that fails as a whole comes
-        // back empty.
-        std::shared_ptr<const ScriptImport> taken;
-        GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files)); });
-        GuardedCall("script import", [&] {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, taken] {
-                    if (self && taken)
-                        self->addImported(*taken);
-                    else if (self)
-                        self->addImported(ScriptImport());
-                },
-                Qt::QueuedConnection);
+    const auto answer = [self](const std::shared_ptr<const ScriptImport>& taken) {
+        return [self, taken] {
+            if (self)
+                CatchShortOfMemory("script import", [&] { self->addImported(taken ? *taken : ScriptImport()); });
+        };
+    };
+    const bool started = CatchShortOfMemory("script import", [&] {
+        QThreadPool::globalInstance()->start([answer, files] {
+            // Nothing leaves the worker: an import that fails as a whole
+            // comes back empty. An answer that finds no memory is sent again
+            // once the reserve has made room, so that the editor never waits
+            // for ever.
+            std::shared_ptr<const ScriptImport> taken;
+            GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files)); });
+            const auto send = [&] { QMetaObject::invokeMethod(qApp, answer(taken), Qt::QueuedConnection); };
+            if (!GuardedCall("script import", send))
+                GuardedCall("script import", send);
         });
     });
+    if (!started) {
+        importing_ = false;
+        setIdleControls();
+    }
 }
 
 void ScriptEditor::addImported(const ScriptImport& taken)

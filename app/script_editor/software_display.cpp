@@ -1,20 +1,39 @@
 #include "app/script_editor/software_display.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace pq {
 
-bool IsSoftwareRenderer(const QString& renderer)
+namespace {
+
+// Microsoft's basic render driver, the software adapter of a virtual machine.
+constexpr QLatin1String kSoftwareVendor("0x1414");
+
+QByteArray FirstLine(const QString& path)
 {
-    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
-                                            "microsoft basic render", "gdi generic"};
-    for (const char* name : kSoftware)
-        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return true;
-    return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readLine(64).trimmed();
+}
+
+} // namespace
+
+bool GraphicsCardsDrawInSoftware(const QString& drmClassFolder)
+{
+    static const QRegularExpression kCard(QStringLiteral("^card[0-9]+$"));
+    const QDir folder(drmClassFolder);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        if (!kCard.match(name).hasMatch())
+            continue;
+        const QByteArray vendor = FirstLine(folder.filePath(name + QStringLiteral("/device/vendor")));
+        if (!vendor.isEmpty() && QLatin1String(vendor).compare(kSoftwareVendor, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool SoftwareDisplayInUse()
@@ -22,19 +41,7 @@ bool SoftwareDisplayInUse()
     const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
     if (!forced.isEmpty() && forced != "0" && forced.compare("false", Qt::CaseInsensitive) != 0)
         return true;
-#if QT_CONFIG(opengl)
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
-        return false;
-    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    const bool software = renderer && IsSoftwareRenderer(QString::fromLatin1(renderer));
-    context.doneCurrent();
-    return software;
-#else
-    return false;
-#endif
+    return GraphicsCardsDrawInSoftware(QStringLiteral("/sys/class/drm"));
 }
 
 } // namespace pq

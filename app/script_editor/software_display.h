@@ -4,15 +4,15 @@
 
 namespace pq {
 
-// True for the name a software rasteriser gives as its OpenGL renderer
-// (Mesa's llvmpipe, softpipe and swrast, SwiftShader, Windows' basic
-// render driver).
-bool IsSoftwareRenderer(const QString& renderer);
+// True when the machine's graphics cards, as the kernel lists them under
+// `drmClassFolder` (/sys/class/drm), hold none that draws in hardware: no
+// card at all, or only cards without a PCI device (firmware and virtual
+// framebuffers) or of Microsoft's basic render driver (vendor 0x1414).
+bool GraphicsCardsDrawInSoftware(const QString& drmClassFolder);
 
 // True when the display draws in software: LIBGL_ALWAYS_SOFTWARE is set,
-// or the first OpenGL context the platform gives names a software
-// renderer. When no context can be made the display counts as a hardware
-// one, so that the test never takes the cube away by mistake.
+// or the graphics cards hold no hardware one. Asked without making a drawing
+// context, so that it costs nothing and cannot fail when memory is short.
 bool SoftwareDisplayInUse();
 
 } // namespace pq
