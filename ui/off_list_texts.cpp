@@ -3,7 +3,8 @@
 // entry, the print window's PDF printer and its messages, why a loaded
 // brush sheet cannot be used, the script editor's question before edits go
 // and its refusal of a script too large to show, what a failed command
-// tells, the answers of a question box and the donation box's letter.
+// tells, the warning when memory stays short, the answers of a question
+// box and the donation box's letter.
 #include "ui/off_list_texts.h"
 
 namespace pq {
@@ -135,6 +136,16 @@ constexpr OffListText kTexts[] = {
       "Za mało pamięci, aby dokończyć ostatnią czynność.", "Memória insuficiente para concluir a última ação.",
       "Недостаточно памяти, чтобы завершить последнее действие.", "Son işlemi bitirmek için yeterli bellek yok.",
       "Недостатньо пам’яті, щоб завершити останню дію."}},
+    // The window's warning that memory stays short after a failure.
+    {"Memory is running out: save your picture now.",
+     {"内存即将耗尽：请立即保存您的图片。", "Der Speicher wird knapp: Speichern Sie Ihr Bild jetzt.",
+      "La memoria se está agotando: guarde su imagen ahora.",
+      "La mémoire est presque épuisée\u00A0: enregistrez votre image maintenant.",
+      "La memoria si sta esaurendo: salva subito l'immagine.", "メモリが不足しています：今すぐ画像を保存してください。",
+      "메모리가 부족합니다: 지금 그림을 저장하세요.", "Het geheugen raakt op: sla uw afbeelding nu op.",
+      "Kończy się pamięć: zapisz teraz swój obraz.", "A memória está a esgotar-se: guarde já a sua imagem.",
+      "Память заканчивается: сохраните изображение сейчас.", "Bellek tükeniyor: resminizi şimdi kaydedin.",
+      "Пам’ять закінчується: збережіть зображення зараз."}},
     {"The last action failed:",
      {"上一个操作失败：", "Die letzte Aktion ist fehlgeschlagen:", "La última acción falló:",
       "La dernière action a échoué\u00A0:", "L'ultima azione non è riuscita:", "直前の操作に失敗しました：",
