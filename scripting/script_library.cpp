@@ -33,6 +33,15 @@ QString TooManyScriptBytes()
     return QStringLiteral("the chosen files hold more than %1 MB of scripts").arg(kMaxImportScriptBytes >> 20);
 }
 
+// Takes what reading a refused file or member cost off the budget.
+void ChargeRefused(ScriptBudget& budget, qint64 bytes)
+{
+    budget.refusedBytesLeft -= bytes;
+    if (budget.refusedBytesLeft < 0 && budget.spent.isEmpty())
+        budget.spent =
+            QStringLiteral("the chosen files hold more than %1 MB of refused scripts").arg(kMaxImportRefusedBytes >> 20);
+}
+
 } // namespace
 
 QString ScriptDisplayName(const QString& fileName)
@@ -55,27 +64,31 @@ ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool buil
         const QString name = archive.nameAt(i);
         if (!IsScriptMember(name))
             continue;
-        if (taken.why.isEmpty()) {
-            if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
-                budget.spent = TooManyScripts();
+        if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
+            budget.spent = TooManyScripts();
+        if (!budget.spent.isEmpty()) {
             taken.why = budget.spent;
-        }
-        if (!taken.why.isEmpty()) {
             ++taken.skipped;
             continue;
         }
         QString error;
         const QByteArray bytes = archive.readIndex(i, &error, kMaxScriptFileBytes);
-        if (!error.isEmpty())
-            taken.why = QStringLiteral("%1 cannot be read: %2").arg(name, error);
-        else if (bytes.size() > budget.bytesLeft)
-            taken.why = budget.spent = TooManyScriptBytes();
-        if (!taken.why.isEmpty()) {
-            ++taken.skipped;
+        if (!error.isEmpty()) {
+            taken.refused << name + QStringLiteral(": cannot be read: ") + error;
+            // The reading stops at the size the directory gives; a member
+            // refused for that size was not read at all.
+            const qint64 size = archive.entrySizeAt(i);
+            ChargeRefused(budget, size >= 0 && size <= kMaxScriptFileBytes ? size : 0);
             continue;
         }
         QStringDecoder utf8(QStringConverter::Utf8);
-        taken.scripts.push_back({ScriptDisplayName(name), utf8.decode(bytes), builtIn});
+        QString text = utf8.decode(bytes);
+        if (bytes.size() > budget.bytesLeft) {
+            taken.why = budget.spent = TooManyScriptBytes();
+            ++taken.skipped;
+            continue;
+        }
+        taken.scripts.push_back({ScriptDisplayName(name), std::move(text), builtIn});
         budget.bytesLeft -= bytes.size();
         --budget.scriptsLeft;
     }
@@ -131,6 +144,8 @@ void ImportScriptFile(const QString& path, ScriptBudget& budget, ScriptImport& t
     }
     ArchiveScripts members = ScriptsFromArchive(archive, false, budget);
     std::move(members.scripts.begin(), members.scripts.end(), std::back_inserter(taken.scripts));
+    for (const QString& refused : std::as_const(members.refused))
+        skip(refused);
     if (members.skipped > 0)
         skip(QStringLiteral("%1 script(s) skipped: %2").arg(members.skipped).arg(members.why));
 }

@@ -25,29 +25,36 @@ QString ScriptDisplayName(const QString& fileName);
 // Limits on what one import takes: an archive file larger than
 // kMaxScriptArchiveBytes is not read, and all the files chosen together
 // give at most kMaxImportScripts scripts of kMaxImportScriptBytes bytes.
+// Reading what is then refused (a damaged member) may cost at most
+// kMaxImportRefusedBytes, so that an archive of such members cannot keep
+// the import busy.
 constexpr qint64 kMaxScriptArchiveBytes = qint64(32) << 20;
 constexpr qint64 kMaxImportScriptBytes = kMaxScriptArchiveBytes;
 constexpr int kMaxImportScripts = 1000;
+constexpr qint64 kMaxImportRefusedBytes = 4 * kMaxImportScriptBytes;
 
 // What an import may still take. Once a script would pass a limit, `spent`
 // says which, and nothing more is taken.
 struct ScriptBudget {
     qint64 bytesLeft = kMaxImportScriptBytes;
     int scriptsLeft = kMaxImportScripts;
+    qint64 refusedBytesLeft = kMaxImportRefusedBytes;
     QString spent;
 };
 
-// The scripts an archive gave; when it was not read to its end, how many of
-// its .pqs members were left out and why.
+// The scripts an archive gave; the members it refused one by one, each as
+// "NAME: why"; and, when the budget ended the reading, how many .pqs
+// members were left out after that and why.
 struct ArchiveScripts {
     std::vector<ScriptEntry> scripts;
+    QStringList refused;
     int skipped = 0;
     QString why;
 };
 
 // The .pqs members of an archive in archive order, decoded as UTF-8, as far
 // as `budget` allows; what they take is taken off it. A member that cannot
-// be read ends the reading of the archive; what was read stays.
+// be read is refused and the reading goes on.
 ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn, ScriptBudget& budget);
 
 // The built-in scripts (PASTELLOQUIN_SCRIPTS), in archive order.
