@@ -83,6 +83,12 @@ ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool buil
         }
         QStringDecoder utf8(QStringConverter::Utf8);
         QString text = utf8.decode(bytes);
+        // Not a script: it leaves the budget to the others.
+        if (const QString problem = ScriptLinesProblem(text); !problem.isEmpty()) {
+            taken.refused << name + QStringLiteral(": ") + problem;
+            ChargeRefused(budget, bytes.size());
+            continue;
+        }
         if (bytes.size() > budget.bytesLeft) {
             taken.why = budget.spent = TooManyScriptBytes();
             ++taken.skipped;
@@ -112,23 +118,32 @@ void ImportScriptFile(const QString& path, ScriptBudget& budget, ScriptImport& t
     const QFileInfo info(path);
     const auto skip = [&](const QString& what) { taken.skipped << info.fileName() + QStringLiteral(": ") + what; };
     if (info.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
-        // A file too large to be a script is refused by the reading and
-        // leaves the budget to the others.
         if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
             budget.spent = TooManyScripts();
-        else if (budget.spent.isEmpty() && info.size() <= kMaxScriptFileBytes && info.size() > budget.bytesLeft)
-            budget.spent = TooManyScriptBytes();
         if (!budget.spent.isEmpty()) {
             skip(QStringLiteral("not read: ") + budget.spent);
             return;
         }
+        // A file too large, or of lines too many or too long, to be a
+        // script is refused by the reading and leaves the budget to the
+        // others.
         QString text, error;
         if (!ReadScriptFile(path, text, &error)) {
             skip(QStringLiteral("not read: ") + error);
             return;
         }
-        taken.scripts.push_back({ScriptDisplayName(info.fileName()), text, false});
-        budget.bytesLeft -= std::min(info.size(), budget.bytesLeft);
+        if (const QString problem = ScriptLinesProblem(text); !problem.isEmpty()) {
+            skip(problem);
+            ChargeRefused(budget, info.size());
+            return;
+        }
+        if (info.size() > budget.bytesLeft) {
+            budget.spent = TooManyScriptBytes();
+            skip(QStringLiteral("not read: ") + budget.spent);
+            return;
+        }
+        taken.scripts.push_back({ScriptDisplayName(info.fileName()), std::move(text), false});
+        budget.bytesLeft -= info.size();
         --budget.scriptsLeft;
         return;
     }

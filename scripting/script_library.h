@@ -25,9 +25,9 @@ QString ScriptDisplayName(const QString& fileName);
 // Limits on what one import takes: an archive file larger than
 // kMaxScriptArchiveBytes is not read, and all the files chosen together
 // give at most kMaxImportScripts scripts of kMaxImportScriptBytes bytes.
-// Reading what is then refused (a damaged member) may cost at most
-// kMaxImportRefusedBytes, so that an archive of such members cannot keep
-// the import busy.
+// Reading what is then refused (a damaged member, one of too many lines)
+// may cost at most kMaxImportRefusedBytes, so that an archive of such
+// members cannot keep the import busy.
 constexpr qint64 kMaxScriptArchiveBytes = qint64(32) << 20;
 constexpr qint64 kMaxImportScriptBytes = kMaxScriptArchiveBytes;
 constexpr int kMaxImportScripts = 1000;
@@ -54,7 +54,8 @@ struct ArchiveScripts {
 
 // The .pqs members of an archive in archive order, decoded as UTF-8, as far
 // as `budget` allows; what they take is taken off it. A member that cannot
-// be read is refused and the reading goes on.
+// be read, or whose lines are too many or too long for a script
+// (ScriptLinesProblem), is refused and the reading goes on.
 ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool builtIn, ScriptBudget& budget);
 
 // The built-in scripts (PASTELLOQUIN_SCRIPTS), in archive order.
@@ -71,7 +72,8 @@ struct ScriptImport {
 // ScriptBudget for them all: the .pqs members of a .zip file
 // (ScriptsFromArchive; an archive larger than kMaxScriptArchiveBytes is not
 // read), one script for any other file (decoded by its byte-order mark,
-// else as UTF-8 when valid, else as Windows-1252). Runs on any thread.
+// else as UTF-8 when valid, else as Windows-1252) whose lines can be a
+// script's. Runs on any thread.
 ScriptImport ImportScriptFiles(const QStringList& paths);
 
 // The folder the editor's open and save dialogs start in: Pastelloquin in

@@ -415,6 +415,81 @@ TEST_F(ScriptImport, AZipBombIsNamedAndTheScriptsAfterItComeIn)
                                           "zeros.zip: zeros.pqs: cannot be read: entry is too large (16777217 bytes)"}));
 }
 
+namespace {
+
+// `count` lines of one letter, ended in turn by each way a line can end.
+QString LinesEndedEveryWay(qsizetype count)
+{
+    const QString ends[] = {"\n", "\r\n", "\r", QString(QChar::ParagraphSeparator)};
+    QString text;
+    for (qsizetype i = 0; i < count; ++i)
+        text += u'R' + ends[i % 4];
+    return text;
+}
+
+} // namespace
+
+TEST_F(ScriptImport, AFileOrMemberOfLinesTooManyOrTooLongIsNoScript)
+{
+    const QByteArray most = LinesEndedEveryWay(pq::kMaxScriptLines).toUtf8();
+    const QByteArray longest = "RESET\r\n" + QByteArray(qsizetype(pq::kMaxScriptLineLength), 'R') + "\nSWAP";
+    const std::vector<std::pair<QString, QByteArray>> texts = {
+        {"most.pqs", most},
+        {"more.pqs", most + "R"},
+        {"longest.pqs", longest},
+        {"longer.pqs", QByteArray(longest).insert(7, 'R')},
+    };
+    for (const auto& [name, bytes] : texts)
+        ASSERT_TRUE(WriteBytes(path(name), bytes));
+    ASSERT_TRUE(WriteDeflatedZip(path("lines.zip"), texts));
+    const pq::ScriptImport taken = pq::ImportScriptFiles(
+        {path("most.pqs"), path("more.pqs"), path("longest.pqs"), path("longer.pqs"), path("lines.zip")});
+    EXPECT_EQ(Names(taken), (QStringList{"most", "longest", "most", "longest"}));
+    EXPECT_EQ(taken.skipped,
+              (QStringList{"more.pqs: too many lines to be a script (more than 100000)",
+                           "longer.pqs: a line too long to be a script (more than 10000 characters)",
+                           "lines.zip: more.pqs: too many lines to be a script (more than 100000)",
+                           "lines.zip: longer.pqs: a line too long to be a script (more than 10000 characters)"}));
+}
+
+TEST_F(ScriptImport, ReadingWhatIsRefusedHasALimitOfItsOwn)
+{
+    // Members that fail only at their end cost their whole size to read;
+    // seven of them and a file of empty lines cost the limit exactly.
+    ASSERT_EQ(8 * pq::kMaxScriptFileBytes, pq::kMaxImportRefusedBytes);
+    testzip::RawMember damaged = DeflatedMember("d.pqs", QByteArray(qsizetype(pq::kMaxScriptFileBytes), '\0'));
+    damaged.crc ^= 1;
+    std::vector<testzip::RawMember> members;
+    for (int i = 0; i < 7; ++i) {
+        members.push_back(damaged);
+        members.back().name = QStringLiteral("d%1.pqs").arg(i);
+    }
+    members.push_back(testzip::Stored("good.pqs", "RESET"));
+    ASSERT_TRUE(WriteBytes(path("damaged.zip"), testzip::RawZip(members)));
+    ASSERT_TRUE(WriteBytes(path("empty lines.txt"), QByteArray(qsizetype(pq::kMaxScriptFileBytes), '\n')));
+    ASSERT_TRUE(WriteBytes(path("late.zip"), testzip::StoredZip({{"late.pqs", "SWAP"}})));
+    ASSERT_TRUE(WriteBytes(path("r.pqs"), "RESET"));
+    pq::ScriptImport taken =
+        pq::ImportScriptFiles({path("damaged.zip"), path("empty lines.txt"), path("late.zip"), path("r.pqs")});
+    EXPECT_EQ(Names(taken), (QStringList{"good", "late", "r"}));
+    ASSERT_EQ(taken.skipped.size(), 8);
+    EXPECT_EQ(taken.skipped.last(), "empty lines.txt: too many lines to be a script (more than 100000)");
+
+    // A byte more ends the import.
+    testzip::RawMember tiny = testzip::Stored("tiny.pqs", "R");
+    tiny.crc ^= 1;
+    ASSERT_TRUE(WriteBytes(path("tiny.zip"), testzip::RawZip({tiny, testzip::Stored("after.pqs", "CLEAR")})));
+    taken = pq::ImportScriptFiles(
+        {path("damaged.zip"), path("empty lines.txt"), path("tiny.zip"), path("late.zip"), path("r.pqs")});
+    EXPECT_EQ(Names(taken), QStringList{"good"});
+    ASSERT_EQ(taken.skipped.size(), 12);
+    EXPECT_EQ(taken.skipped.mid(8),
+              (QStringList{"tiny.zip: tiny.pqs: cannot be read: corrupt entry: CRC error",
+                           "tiny.zip: 1 script(s) skipped: the chosen files hold more than 128 MB of refused scripts",
+                           "late.zip: 1 script(s) skipped: the chosen files hold more than 128 MB of refused scripts",
+                           "r.pqs: not read: the chosen files hold more than 128 MB of refused scripts"}));
+}
+
 TEST_F(ScriptImport, SameFileTwiceGivesTwoEntries)
 {
     ASSERT_TRUE(WriteBytes(path("x"), "RESET"));
