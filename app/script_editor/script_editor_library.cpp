@@ -191,42 +191,43 @@ namespace {
 
 // The memory a script takes in the memo, with room to spare: its text held
 // twice (the document and the unedited copy) and laid out, and a block of
-// the document for each paragraph (ended by LF, CR, CR LF or U+2029).
-qint64 MemoBytesToShow(const QString& text)
+// the document for each line and one more.
+qint64 MemoBytesToShow(const QString& text, const ScriptLineShape& shape)
 {
     constexpr qint64 kBytesPerChar = 8;
     constexpr qint64 kBytesPerBlock = 512;
-    qint64 blocks = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool lone = c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n');
-        if (c == u'\n' || c == QChar::ParagraphSeparator || lone)
-            ++blocks;
-    }
-    return kBytesPerChar * text.size() + kBytesPerBlock * blocks;
+    return kBytesPerChar * text.size() + kBytesPerBlock * (shape.lines + 1);
 }
 
 } // namespace
 
-bool ScriptEditor::showScriptText(const QString& text)
+QString ScriptEditor::showScriptText(const QString& text)
 {
+    // The memo takes seconds and much memory for lines past a script's:
+    // such a text is refused before it goes in.
+    const ScriptLineShape shape = MeasureScriptLines(text);
+    if (shape.lines > kMaxScriptLines)
+        return QStringLiteral("Too many lines to show the script:");
+    if (shape.longest > kMaxScriptLineLength)
+        return QStringLiteral("A line is too long to show the script:");
+    const QString noMemory = QStringLiteral("Not enough memory to show the script:");
     // The toolkit's text document does not survive running short while it
     // is filled: the room is asked for first, and only an error past that
     // is caught.
-    if (memoryRoomFor && !memoryRoomFor(MemoBytesToShow(text)))
-        return false;
+    if (memoryRoomFor && !memoryRoomFor(MemoBytesToShow(text, shape)))
+        return noMemory;
     try {
         memo_->setPlainText(text);
         memo_->moveCursor(QTextCursor::Start);
         markUnedited();
-        return true;
+        return {};
     } catch (const std::bad_alloc&) {
     }
     GuardedCall("emptying the script memo", [this] {
         memo_->clear();
         markUnedited();
     });
-    return false;
+    return noMemory;
 }
 
 bool ScriptEditor::loadScript(int index)
@@ -247,12 +248,11 @@ bool ScriptEditor::loadScript(int index)
         showLoaded();
         return true;
     }
-    if (!showScriptText(entry.text)) {
+    if (const QString refusal = showScriptText(entry.text); !refusal.isEmpty()) {
         if (memo_->document()->isEmpty())
             shownScript_ = -1;
         showLoaded();
-        setStatus(Words(QStringLiteral("Not enough memory to show the script:"), u' ' + entry.name),
-                  StatusTone::Error);
+        setStatus(Words(refusal, u' ' + entry.name), StatusTone::Error);
         return false;
     }
     shownScript_ = index;
@@ -264,7 +264,7 @@ bool ScriptEditor::loadScript(int index)
 
 void ScriptEditor::importScripts()
 {
-    if (running_ || importing_ || !chooseScriptFiles)
+    if (running_ || importing_ || !chooseScriptFiles || !readScriptFiles)
         return;
     const QStringList files = chooseScriptFiles();
     if (files.isEmpty())
@@ -274,11 +274,11 @@ void ScriptEditor::importScripts()
     importing_ = true;
     setIdleControls();
     QPointer<ScriptEditor> self(this);
-    QThreadPool::globalInstance()->start([self, files] {
+    QThreadPool::globalInstance()->start([self, files, read = readScriptFiles] {
         // Nothing leaves the worker: an import that fails as a whole comes
         // back empty.
         std::shared_ptr<const ScriptImport> taken;
-        GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files)); });
+        GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(read(files)); });
         GuardedCall("script import", [&] {
             QMetaObject::invokeMethod(
                 qApp,
