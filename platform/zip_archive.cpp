@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -127,9 +128,18 @@ qint64 ZipArchive::entrySize(const QString& name) const
 {
     if (!isOpen())
         return -1;
+    const zip_int64_t index = zip_name_locate(d_->archive, name.toUtf8().constData(), 0);
+    return index < 0 || index > INT32_MAX ? -1 : entrySizeAt(static_cast<int>(index));
+}
+
+qint64 ZipArchive::entrySizeAt(int index) const
+{
+    if (!isOpen() || index < 0 || index >= count())
+        return -1;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(d_->archive, name.toUtf8().constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(d_->archive, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size > static_cast<zip_uint64_t>(INT64_MAX))
         return -1;
     return static_cast<qint64>(st.size);
 }

@@ -34,8 +34,9 @@ public:
     int count() const;
     // The name of one entry; empty for a bad index.
     QString nameAt(int index) const;
-    // Uncompressed size, or -1 when unknown.
+    // Uncompressed size as the directory says, or -1 when unknown.
     qint64 entrySize(const QString& name) const;
+    qint64 entrySizeAt(int index) const;
     // Reads one entry; an empty result with *error set on failure, also
     // when memory runs short (noted on the calling thread's run).
     QByteArray read(const QString& name, QString* error = nullptr, qint64 limit = kDefaultEntryLimit) const;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <new>
 
 namespace pq {
@@ -31,6 +32,15 @@ QString TooManyScripts()
 QString TooManyScriptBytes()
 {
     return QStringLiteral("the chosen files hold more than %1 MB of scripts").arg(kMaxImportScriptBytes >> 20);
+}
+
+// Takes what reading a refused file or member cost off the budget.
+void ChargeRefused(ScriptBudget& budget, qint64 bytes)
+{
+    budget.refusedBytesLeft -= bytes;
+    if (budget.refusedBytesLeft < 0 && budget.spent.isEmpty())
+        budget.spent =
+            QStringLiteral("the chosen files hold more than %1 MB of refused scripts").arg(kMaxImportRefusedBytes >> 20);
 }
 
 } // namespace
@@ -55,27 +65,37 @@ ArchiveScripts ScriptsFromArchive(const platform::ZipArchive& archive, bool buil
         const QString name = archive.nameAt(i);
         if (!IsScriptMember(name))
             continue;
-        if (taken.why.isEmpty()) {
-            if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
-                budget.spent = TooManyScripts();
+        if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
+            budget.spent = TooManyScripts();
+        if (!budget.spent.isEmpty()) {
             taken.why = budget.spent;
-        }
-        if (!taken.why.isEmpty()) {
             ++taken.skipped;
             continue;
         }
         QString error;
         const QByteArray bytes = archive.readIndex(i, &error, kMaxScriptFileBytes);
-        if (!error.isEmpty())
-            taken.why = QStringLiteral("%1 cannot be read: %2").arg(name, error);
-        else if (bytes.size() > budget.bytesLeft)
-            taken.why = budget.spent = TooManyScriptBytes();
-        if (!taken.why.isEmpty()) {
-            ++taken.skipped;
+        if (!error.isEmpty()) {
+            taken.refused << name + QStringLiteral(": cannot be read: ") + error;
+            // The reading stops at the size the directory gives; a member
+            // refused for that size was not read at all.
+            const qint64 size = archive.entrySizeAt(i);
+            ChargeRefused(budget, size >= 0 && size <= kMaxScriptFileBytes ? size : 0);
             continue;
         }
         QStringDecoder utf8(QStringConverter::Utf8);
-        taken.scripts.push_back({ScriptDisplayName(name), utf8.decode(bytes), builtIn});
+        QString text = utf8.decode(bytes);
+        // Not a script: it leaves the budget to the others.
+        if (const QString problem = ScriptLinesProblem(text); !problem.isEmpty()) {
+            taken.refused << name + QStringLiteral(": ") + problem;
+            ChargeRefused(budget, bytes.size());
+            continue;
+        }
+        if (bytes.size() > budget.bytesLeft) {
+            taken.why = budget.spent = TooManyScriptBytes();
+            ++taken.skipped;
+            continue;
+        }
+        taken.scripts.push_back({ScriptDisplayName(name), std::move(text), builtIn});
         budget.bytesLeft -= bytes.size();
         --budget.scriptsLeft;
     }
@@ -99,23 +119,32 @@ void ImportScriptFile(const QString& path, ScriptBudget& budget, ScriptImport& t
     const QFileInfo info(path);
     const auto skip = [&](const QString& what) { taken.skipped << info.fileName() + QStringLiteral(": ") + what; };
     if (info.suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
-        // A file too large to be a script is refused by the reading and
-        // leaves the budget to the others.
         if (budget.spent.isEmpty() && budget.scriptsLeft <= 0)
             budget.spent = TooManyScripts();
-        else if (budget.spent.isEmpty() && info.size() <= kMaxScriptFileBytes && info.size() > budget.bytesLeft)
-            budget.spent = TooManyScriptBytes();
         if (!budget.spent.isEmpty()) {
             skip(QStringLiteral("not read: ") + budget.spent);
             return;
         }
+        // A file too large, or of lines too many or too long, to be a
+        // script is refused by the reading and leaves the budget to the
+        // others.
         QString text, error;
         if (!ReadScriptFile(path, text, &error)) {
             skip(QStringLiteral("not read: ") + error);
             return;
         }
-        taken.scripts.push_back({ScriptDisplayName(info.fileName()), text, false});
-        budget.bytesLeft -= std::min(info.size(), budget.bytesLeft);
+        if (const QString problem = ScriptLinesProblem(text); !problem.isEmpty()) {
+            skip(problem);
+            ChargeRefused(budget, info.size());
+            return;
+        }
+        if (info.size() > budget.bytesLeft) {
+            budget.spent = TooManyScriptBytes();
+            skip(QStringLiteral("not read: ") + budget.spent);
+            return;
+        }
+        taken.scripts.push_back({ScriptDisplayName(info.fileName()), std::move(text), false});
+        budget.bytesLeft -= info.size();
         --budget.scriptsLeft;
         return;
     }
@@ -131,6 +160,8 @@ void ImportScriptFile(const QString& path, ScriptBudget& budget, ScriptImport& t
     }
     ArchiveScripts members = ScriptsFromArchive(archive, false, budget);
     std::move(members.scripts.begin(), members.scripts.end(), std::back_inserter(taken.scripts));
+    for (const QString& refused : std::as_const(members.refused))
+        skip(refused);
     if (members.skipped > 0)
         skip(QStringLiteral("%1 script(s) skipped: %2").arg(members.skipped).arg(members.why));
 }

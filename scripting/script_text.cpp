@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace pq {
 namespace {
 
@@ -40,6 +42,38 @@ QString Decode(QStringConverter::Encoding encoding, const QByteArray& bytes, boo
 }
 
 } // namespace
+
+ScriptLineShape MeasureScriptLines(const QString& text)
+{
+    ScriptLineShape shape;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
+            continue;
+        shape.longest = std::max(shape.longest, i - start);
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        ++shape.lines;
+    }
+    if (start < size) {
+        shape.longest = std::max(shape.longest, size - start);
+        ++shape.lines;
+    }
+    return shape;
+}
+
+QString ScriptLinesProblem(const QString& text)
+{
+    const ScriptLineShape shape = MeasureScriptLines(text);
+    if (shape.lines > kMaxScriptLines)
+        return QStringLiteral("too many lines to be a script (more than %1)").arg(kMaxScriptLines);
+    if (shape.longest > kMaxScriptLineLength)
+        return QStringLiteral("a line too long to be a script (more than %1 characters)").arg(kMaxScriptLineLength);
+    return {};
+}
 
 QString DecodeScriptBytes(const QByteArray& bytes)
 {

@@ -318,6 +318,37 @@ TEST_F(Editor, AScriptTooLargeForTheMemoryLeftIsRefusedWithOneLine)
     EXPECT_EQ(editor->scriptList()->currentIndex(), 14);
 }
 
+TEST_F(Editor, TheMemoRefusesLinesNoScriptHasWithOneLine)
+{
+    // What the reading would refuse reaches the list here all the same.
+    const QString most = QStringLiteral("R\n").repeated(kMaxScriptLines);
+    const QString longest = QStringLiteral("RESET\n") + QString(kMaxScriptLineLength, u'R');
+    editor->readScriptFiles = [&](const QStringList&) {
+        ScriptImport taken;
+        taken.scripts = {{"more", most + u'R'}, {"most", most}, {"longer", longest + u'R'}, {"longest", longest}};
+        return taken;
+    };
+    editor->chooseScriptFiles = [] { return QStringList{QStringLiteral("chosen")}; };
+    setScript(QStringLiteral("SWAP"));
+    answer = true;
+    importAndWait();
+    ASSERT_EQ(editor->scripts().size(), 17u);
+    EXPECT_EQ(editor->memo()->toPlainText(), QStringLiteral("SWAP"));
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Too many lines to show the script: more"));
+    EXPECT_EQ(editor->scriptList()->currentIndex(), -1);
+    pick(14);
+    EXPECT_EQ(editor->memo()->blockCount(), kMaxScriptLines + 1);
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Loaded: most"));
+    pick(15);
+    EXPECT_EQ(editor->memo()->blockCount(), kMaxScriptLines + 1);
+    EXPECT_EQ(editor->statusText(), QStringLiteral("A line is too long to show the script: longer"));
+    EXPECT_EQ(editor->scriptList()->currentIndex(), 14);
+    pick(16);
+    EXPECT_EQ(editor->memo()->toPlainText(), longest);
+    EXPECT_EQ(editor->statusText(), QStringLiteral("Loaded: longest"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(Editor, AnImportOutlivesTheEditor)
 {
     QTemporaryDir dir;

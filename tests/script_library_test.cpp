@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -220,6 +221,14 @@ bool WriteDeflatedZip(const QString& path, const std::vector<std::pair<QString, 
     return zip_close(archive) == 0;
 }
 
+// A script of exactly the largest size a script file may have, in lines a
+// script may have.
+QByteArray LargestScript()
+{
+    const QByteArray line = QByteArray(255, 'R') + '\n';
+    return line.repeated(qsizetype(pq::kMaxScriptFileBytes / line.size()));
+}
+
 std::vector<std::pair<QString, QByteArray>> NumberedScripts(int count)
 {
     std::vector<std::pair<QString, QByteArray>> members;
@@ -260,7 +269,8 @@ TEST_F(ScriptImport, OneImportGivesAtMostItsScriptBytesWhateverTheFiles)
 {
     // Two scripts of the largest size fill the budget exactly, one archive
     // or several.
-    const QByteArray largest(int(pq::kMaxScriptFileBytes), 'R');
+    const QByteArray largest = LargestScript();
+    ASSERT_EQ(largest.size(), pq::kMaxScriptFileBytes);
     ASSERT_EQ(2 * pq::kMaxScriptFileBytes, pq::kMaxImportScriptBytes);
     ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", largest}, {"big.bin", largest}, {"b.pqs", largest}}));
     ASSERT_TRUE(WriteDeflatedZip(path("half.zip"), {{"a.pqs", largest}}));
@@ -291,9 +301,8 @@ TEST_F(ScriptImport, OneImportGivesAtMostItsScriptBytesWhateverTheFiles)
 
 TEST_F(ScriptImport, AFileTooLargeForAScriptLeavesTheBudgetToTheOthers)
 {
-    ASSERT_TRUE(WriteBytes(path("huge.pqs"), QByteArray(int(pq::kMaxScriptFileBytes) + 1, 'R')));
-    ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", QByteArray(int(pq::kMaxScriptFileBytes), 'R')},
-                                                    {"b.pqs", QByteArray(int(pq::kMaxScriptFileBytes), 'R')}}));
+    ASSERT_TRUE(WriteBytes(path("huge.pqs"), LargestScript() + 'R'));
+    ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", LargestScript()}, {"b.pqs", LargestScript()}}));
     const pq::ScriptImport taken = pq::ImportScriptFiles({path("huge.pqs"), path("full.zip")});
     EXPECT_EQ(taken.scripts.size(), 2u);
     ASSERT_EQ(taken.skipped.size(), 1);
@@ -319,18 +328,166 @@ TEST_F(ScriptImport, AnArchiveFileLargerThanTheBudgetIsNotRead)
     EXPECT_EQ(taken.skipped, QStringList{"over.zip: not read: the archive is larger than 32 MB"});
 }
 
-TEST_F(ScriptImport, AMemberThatCannotBeReadEndsTheArchiveAndIsNamed)
+namespace {
+
+// `data` as a raw deflate stream.
+QByteArray Deflated(const QByteArray& data)
 {
-    QByteArray zip = testzip::StoredZip({{"a.pqs", "RESET"}, {"b.pqs", "SWAP!"}, {"c.pqs", "RESET"}});
-    const qsizetype body = zip.indexOf("SWAP!");
-    ASSERT_GT(body, 0);
-    zip[body] = 'X'; // the stored checksum no longer fits
-    ASSERT_TRUE(WriteBytes(path("damaged.zip"), zip));
-    const pq::ScriptImport taken = pq::ImportScriptFiles({path("damaged.zip")});
-    ASSERT_EQ(taken.scripts.size(), 1u);
-    ASSERT_EQ(taken.skipped.size(), 1);
-    EXPECT_TRUE(taken.skipped[0].startsWith("damaged.zip: 2 script(s) skipped: b.pqs cannot be read: "))
-        << taken.skipped[0].toStdString();
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(done ? qsizetype(z.total_out) : 0);
+    deflateEnd(&z);
+    return out;
+}
+
+testzip::RawMember DeflatedMember(const QString& name, const QByteArray& data)
+{
+    const auto crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    return {name, Deflated(data), 8, crc, uint32_t(data.size())};
+}
+
+// Members whose reading fails, each its own way, and how the failure reads.
+std::vector<std::pair<testzip::RawMember, QString>> UnreadableMembers()
+{
+    testzip::RawMember damaged = testzip::Stored("damaged.pqs", "RESET");
+    damaged.crc ^= 1;
+    // A megabyte of zeros whose headers say a gigabyte, as a zip bomb's do.
+    testzip::RawMember bomb = DeflatedMember("bomb.pqs", QByteArray(1 << 20, '\0'));
+    bomb.size = 1u << 30;
+    testzip::RawMember imploded = testzip::Stored("imploded.pqs", "RESET");
+    imploded.method = 6;
+    testzip::RawMember garbled = DeflatedMember("garbled.pqs", "RESET RESET RESET");
+    garbled.bytes.fill('\xFF');
+    return {{damaged, "cannot be read: corrupt entry: CRC error"},
+            {bomb, "cannot be read: entry is too large (1073741824 bytes)"},
+            {imploded, "cannot be read: cannot open entry: Compression method not supported"},
+            {garbled, "cannot be read: corrupt entry: "}};
+}
+
+QStringList Names(const pq::ScriptImport& taken)
+{
+    QStringList names;
+    for (const pq::ScriptEntry& entry : taken.scripts)
+        names << entry.name;
+    return names;
+}
+
+} // namespace
+
+TEST_F(ScriptImport, AMemberThatCannotBeReadIsNamedAndTheOthersComeIn)
+{
+    for (const auto& [bad, why] : UnreadableMembers()) {
+        for (const size_t at : {0, 1, 3}) { // first, in the middle, last
+            SCOPED_TRACE(bad.name.toStdString() + " at " + std::to_string(at));
+            std::vector<testzip::RawMember> members = {testzip::Stored("a.pqs", "RESET"),
+                                                       testzip::Stored("b.pqs", "SWAP"),
+                                                       testzip::Stored("c.pqs", "CLEAR")};
+            members.insert(members.begin() + qsizetype(at), bad);
+            ASSERT_TRUE(WriteBytes(path("set.zip"), testzip::RawZip(members)));
+            const pq::ScriptImport taken = pq::ImportScriptFiles({path("set.zip")});
+            EXPECT_EQ(Names(taken), (QStringList{"a", "b", "c"}));
+            ASSERT_EQ(taken.skipped.size(), 1);
+            EXPECT_TRUE(taken.skipped[0].startsWith("set.zip: " + bad.name + ": " + why))
+                << taken.skipped[0].toStdString();
+        }
+    }
+}
+
+TEST_F(ScriptImport, AZipBombIsNamedAndTheScriptsAfterItComeIn)
+{
+    std::vector<testzip::RawMember> members = {UnreadableMembers()[1].first};
+    for (const auto& [name, data] : NumberedScripts(50))
+        members.push_back(testzip::Stored(name, data));
+    ASSERT_TRUE(WriteBytes(path("bomb.zip"), testzip::RawZip(members)));
+    // Zeros just past a script's size, deflated as they are.
+    members[0] = DeflatedMember("zeros.pqs", QByteArray(qsizetype(pq::kMaxScriptFileBytes) + 1, '\0'));
+    ASSERT_TRUE(WriteBytes(path("zeros.zip"), testzip::RawZip(members)));
+    const pq::ScriptImport taken = pq::ImportScriptFiles({path("bomb.zip"), path("zeros.zip")});
+    EXPECT_EQ(taken.scripts.size(), 100u);
+    EXPECT_EQ(taken.skipped, (QStringList{"bomb.zip: bomb.pqs: cannot be read: entry is too large (1073741824 bytes)",
+                                          "zeros.zip: zeros.pqs: cannot be read: entry is too large (16777217 bytes)"}));
+}
+
+namespace {
+
+// `count` lines of one letter, ended in turn by each way a line can end.
+QString LinesEndedEveryWay(qsizetype count)
+{
+    const QString ends[] = {"\n", "\r\n", "\r", QString(QChar::ParagraphSeparator)};
+    QString text;
+    for (qsizetype i = 0; i < count; ++i)
+        text += u'R' + ends[i % 4];
+    return text;
+}
+
+} // namespace
+
+TEST_F(ScriptImport, AFileOrMemberOfLinesTooManyOrTooLongIsNoScript)
+{
+    const QByteArray most = LinesEndedEveryWay(pq::kMaxScriptLines).toUtf8();
+    const QByteArray longest = "RESET\r\n" + QByteArray(qsizetype(pq::kMaxScriptLineLength), 'R') + "\nSWAP";
+    const std::vector<std::pair<QString, QByteArray>> texts = {
+        {"most.pqs", most},
+        {"more.pqs", most + "R"},
+        {"longest.pqs", longest},
+        {"longer.pqs", QByteArray(longest).insert(7, 'R')},
+    };
+    for (const auto& [name, bytes] : texts)
+        ASSERT_TRUE(WriteBytes(path(name), bytes));
+    ASSERT_TRUE(WriteDeflatedZip(path("lines.zip"), texts));
+    const pq::ScriptImport taken = pq::ImportScriptFiles(
+        {path("most.pqs"), path("more.pqs"), path("longest.pqs"), path("longer.pqs"), path("lines.zip")});
+    EXPECT_EQ(Names(taken), (QStringList{"most", "longest", "most", "longest"}));
+    EXPECT_EQ(taken.skipped,
+              (QStringList{"more.pqs: too many lines to be a script (more than 100000)",
+                           "longer.pqs: a line too long to be a script (more than 10000 characters)",
+                           "lines.zip: more.pqs: too many lines to be a script (more than 100000)",
+                           "lines.zip: longer.pqs: a line too long to be a script (more than 10000 characters)"}));
+}
+
+TEST_F(ScriptImport, ReadingWhatIsRefusedHasALimitOfItsOwn)
+{
+    // Members that fail only at their end cost their whole size to read;
+    // seven of them and a file of empty lines cost the limit exactly.
+    ASSERT_EQ(8 * pq::kMaxScriptFileBytes, pq::kMaxImportRefusedBytes);
+    testzip::RawMember damaged = DeflatedMember("d.pqs", QByteArray(qsizetype(pq::kMaxScriptFileBytes), '\0'));
+    damaged.crc ^= 1;
+    std::vector<testzip::RawMember> members;
+    for (int i = 0; i < 7; ++i) {
+        members.push_back(damaged);
+        members.back().name = QStringLiteral("d%1.pqs").arg(i);
+    }
+    members.push_back(testzip::Stored("good.pqs", "RESET"));
+    ASSERT_TRUE(WriteBytes(path("damaged.zip"), testzip::RawZip(members)));
+    ASSERT_TRUE(WriteBytes(path("empty lines.txt"), QByteArray(qsizetype(pq::kMaxScriptFileBytes), '\n')));
+    ASSERT_TRUE(WriteBytes(path("late.zip"), testzip::StoredZip({{"late.pqs", "SWAP"}})));
+    ASSERT_TRUE(WriteBytes(path("r.pqs"), "RESET"));
+    pq::ScriptImport taken =
+        pq::ImportScriptFiles({path("damaged.zip"), path("empty lines.txt"), path("late.zip"), path("r.pqs")});
+    EXPECT_EQ(Names(taken), (QStringList{"good", "late", "r"}));
+    ASSERT_EQ(taken.skipped.size(), 8);
+    EXPECT_EQ(taken.skipped.last(), "empty lines.txt: too many lines to be a script (more than 100000)");
+
+    // A byte more ends the import.
+    testzip::RawMember tiny = testzip::Stored("tiny.pqs", "R");
+    tiny.crc ^= 1;
+    ASSERT_TRUE(WriteBytes(path("tiny.zip"), testzip::RawZip({tiny, testzip::Stored("after.pqs", "CLEAR")})));
+    taken = pq::ImportScriptFiles(
+        {path("damaged.zip"), path("empty lines.txt"), path("tiny.zip"), path("late.zip"), path("r.pqs")});
+    EXPECT_EQ(Names(taken), QStringList{"good"});
+    ASSERT_EQ(taken.skipped.size(), 12);
+    EXPECT_EQ(taken.skipped.mid(8),
+              (QStringList{"tiny.zip: tiny.pqs: cannot be read: corrupt entry: CRC error",
+                           "tiny.zip: 1 script(s) skipped: the chosen files hold more than 128 MB of refused scripts",
+                           "late.zip: 1 script(s) skipped: the chosen files hold more than 128 MB of refused scripts",
+                           "r.pqs: not read: the chosen files hold more than 128 MB of refused scripts"}));
 }
 
 TEST_F(ScriptImport, SameFileTwiceGivesTwoEntries)

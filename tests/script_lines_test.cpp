@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -161,5 +165,29 @@ TEST(ScriptFiles, ReadsUpToTheSizeCapAndRefusesWhatIsNoFileWithoutWaiting)
     for (const QString& name : {dir.filePath("pipe.pqs"), dir.filePath("folder.pqs"), QStringLiteral("/dev/zero")}) {
         EXPECT_FALSE(ReadScriptFile(name, text, &error)) << name.toStdString();
         EXPECT_EQ(error, name + " is not a regular file");
+    }
+}
+
+// Lines are counted as the editor's memo makes blocks of them, but for the
+// empty block it shows after a final line end.
+TEST(ScriptFiles, LinesAreCountedAsTheMemoMakesBlocks)
+{
+    const QString texts[] = {"",          "R",           "R\n",         "\n",       "\r\n",   "\r",
+                             "\r\r\n",    "\n\r",        "R\r\nSWAP\rX", "A\u2029BC", "A\uFDD0B", "A\uFDD1",
+                             "A\u2028B", "RESET\n\n\n", "\u2029\r\n\rLONGEST"};
+    for (const QString& text : texts) {
+        QTextDocument memo;
+        memo.setPlainText(text);
+        qsizetype blocks = 0;
+        qsizetype longest = 0;
+        for (QTextBlock block = memo.begin(); block.isValid(); block = block.next()) {
+            ++blocks;
+            longest = std::max(longest, qsizetype(block.text().size()));
+        }
+        if (memo.lastBlock().text().isEmpty())
+            --blocks;
+        const ScriptLineShape shape = MeasureScriptLines(text);
+        EXPECT_EQ(shape.lines, blocks) << text.toStdString();
+        EXPECT_EQ(shape.longest, longest) << text.toStdString();
     }
 }

@@ -95,8 +95,11 @@ TEST(ZipArchive, ReadsNamesAndEntries)
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(zip.readIndex(i), entries[i].data);
         EXPECT_EQ(zip.entrySize(name), entries[i].data.size());
+        EXPECT_EQ(zip.entrySizeAt(i), entries[i].data.size());
     }
     EXPECT_EQ(zip.entrySize(QStringLiteral("nothing")), -1);
+    for (const int index : {-1, zip.count()})
+        EXPECT_EQ(zip.entrySizeAt(index), -1);
 }
 
 TEST(ZipArchive, OpensFilesAndOwnsItsBytes)
@@ -150,6 +153,7 @@ TEST(ZipArchive, MissingEntriesAndClosedArchives)
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(closed.names().isEmpty());
     EXPECT_EQ(closed.entrySize(QStringLiteral("a")), -1);
+    EXPECT_EQ(closed.entrySizeAt(0), -1);
     error.clear();
     EXPECT_TRUE(closed.read(QStringLiteral("a"), &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());

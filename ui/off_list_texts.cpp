@@ -2,7 +2,7 @@
 // edit menu of text fields, the script picker's prompt, the interface size
 // entry, the print window's PDF printer and its messages, why a loaded
 // brush sheet cannot be used, the script editor's question before edits go
-// and its refusal of a script too large to show, what a failed command
+// and its refusals of a script it cannot show, what a failed command
 // tells, the warning when memory stays short, the answers of a question
 // box and the donation box's letter.
 #include "ui/off_list_texts.h"
@@ -126,6 +126,24 @@ constexpr OffListText kTexts[] = {
       "Za mało pamięci, aby wyświetlić skrypt:", "Memória insuficiente para mostrar o script:",
       "Недостаточно памяти, чтобы показать скрипт:", "Komut dosyasını göstermek için yeterli bellek yok:",
       "Недостатньо пам’яті, щоб показати скрипт:"}},
+    // The script editor's refusals of a text whose lines no script has.
+    {"Too many lines to show the script:",
+     {"行数太多，无法显示脚本：", "Zu viele Zeilen, um das Skript anzuzeigen:",
+      "Demasiadas líneas para mostrar el script:", "Trop de lignes pour afficher le script\u00A0:",
+      "Troppe righe per mostrare lo script:", "行数が多すぎるため、スクリプトを表示できません：",
+      "줄이 너무 많아 스크립트를 표시할 수 없습니다:", "Te veel regels om het script te tonen:",
+      "Za dużo wierszy, aby wyświetlić skrypt:", "Linhas demais para mostrar o script:",
+      "Слишком много строк, чтобы показать скрипт:", "Komut dosyasını göstermek için satır sayısı çok fazla:",
+      "Забагато рядків, щоб показати скрипт:"}},
+    {"A line is too long to show the script:",
+     {"有一行太长，无法显示脚本：", "Eine Zeile ist zu lang, um das Skript anzuzeigen:",
+      "Una línea es demasiado larga para mostrar el script:",
+      "Une ligne est trop longue pour afficher le script\u00A0:",
+      "Una riga è troppo lunga per mostrare lo script:", "長すぎる行があるため、スクリプトを表示できません：",
+      "줄이 너무 길어 스크립트를 표시할 수 없습니다:", "Een regel is te lang om het script te tonen:",
+      "Wiersz jest za długi, aby wyświetlić skrypt:", "Uma linha é longa demais para mostrar o script:",
+      "Строка слишком длинная, чтобы показать скрипт:", "Komut dosyasını göstermek için bir satır çok uzun:",
+      "Рядок задовгий, щоб показати скрипт:"}},
     // What the user is told of a command that failed past start-up.
     {"Not enough memory to finish the last action.",
      {"内存不足，无法完成上一个操作。", "Nicht genug Speicher, um die letzte Aktion abzuschließen.",

@@ -63,6 +63,8 @@ public:
     // Whether `bytes` more memory is there, asked before a script goes
     // into the memo; tests replace it.
     std::function<bool(qint64 bytes)> memoryRoomFor = [](qint64 bytes) { return platform::MemoryRoomFor(bytes); };
+    // The reading of the chosen files, on a worker; tests replace it.
+    std::function<ScriptImport(const QStringList& paths)> readScriptFiles = ImportScriptFiles;
 
     // ---- What the window calls ----
     void setCurrentState();
@@ -83,7 +85,8 @@ public:
     void saveAs();
     // Loads a library script, also the one the list already shows; asks
     // first when the text was edited since it was last loaded or saved.
-    // False when memory is too short to show it: the status line says so.
+    // False when the memo cannot show it (lines too many or too long for a
+    // script, memory short): the status line says so.
     bool loadScript(int index);
     void insertLine(const QString& line);
     void enterMiniMode();
@@ -139,10 +142,10 @@ private:
                          std::function<void()> action);
     void showBlendModes(QPushButton* anchor);
     void addImported(const ScriptImport& taken);
-    // Puts a script's text into the memo as unedited. False when memory is
-    // short: the memo keeps its text when there was no room to begin with,
-    // and is left empty when filling it failed.
-    bool showScriptText(const QString& text);
+    // Puts a script's text into the memo as unedited. Else the English
+    // words of why not (too many lines, a line too long, memory short): the
+    // memo keeps its text, but is left empty when filling it failed.
+    QString showScriptText(const QString& text);
     void refreshScriptList();
     // The status is kept as how to say it, so that a language change says
     // it anew: an English text translated when said, and what follows it.

@@ -25,8 +25,11 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace pq {
 QWidget* ScriptEditor::buildPalette()
@@ -192,42 +195,43 @@ namespace {
 
 // The memory a script takes in the memo, with room to spare: its text held
 // twice (the document and the unedited copy) and laid out, and a block of
-// the document for each paragraph (ended by LF, CR, CR LF or U+2029).
-qint64 MemoBytesToShow(const QString& text)
+// the document for each line and one more.
+qint64 MemoBytesToShow(const QString& text, const ScriptLineShape& shape)
 {
     constexpr qint64 kBytesPerChar = 8;
     constexpr qint64 kBytesPerBlock = 512;
-    qint64 blocks = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const bool lone = c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n');
-        if (c == u'\n' || c == QChar::ParagraphSeparator || lone)
-            ++blocks;
-    }
-    return kBytesPerChar * text.size() + kBytesPerBlock * blocks;
+    return kBytesPerChar * text.size() + kBytesPerBlock * (shape.lines + 1);
 }
 
 } // namespace
 
-bool ScriptEditor::showScriptText(const QString& text)
+QString ScriptEditor::showScriptText(const QString& text)
 {
+    // The memo takes seconds and much memory for lines past a script's:
+    // such a text is refused before it goes in.
+    const ScriptLineShape shape = MeasureScriptLines(text);
+    if (shape.lines > kMaxScriptLines)
+        return QStringLiteral("Too many lines to show the script:");
+    if (shape.longest > kMaxScriptLineLength)
+        return QStringLiteral("A line is too long to show the script:");
+    const QString noMemory = QStringLiteral("Not enough memory to show the script:");
     // The toolkit's text document does not survive running short while it
     // is filled: the room is asked for first, and only an error past that
     // is caught.
-    if (memoryRoomFor && !memoryRoomFor(MemoBytesToShow(text)))
-        return false;
+    if (memoryRoomFor && !memoryRoomFor(MemoBytesToShow(text, shape)))
+        return noMemory;
     try {
         memo_->setPlainText(text);
         memo_->moveCursor(QTextCursor::Start);
         markUnedited();
-        return true;
+        return {};
     } catch (const std::bad_alloc&) {
     }
     GuardedCall("emptying the script memo", [this] {
         memo_->clear();
         markUnedited();
     });
-    return false;
+    return noMemory;
 }
 
 bool ScriptEditor::loadScript(int index)
@@ -248,12 +252,11 @@ bool ScriptEditor::loadScript(int index)
         showLoaded();
         return true;
     }
-    if (!showScriptText(entry.text)) {
+    if (const QString refusal = showScriptText(entry.text); !refusal.isEmpty()) {
         if (memo_->document()->isEmpty())
             shownScript_ = -1;
         showLoaded();
-        setStatus(Words(QStringLiteral("Not enough memory to show the script:"), u' ' + entry.name),
-                  StatusTone::Error);
+        setStatus(Words(refusal, u' ' + entry.name), StatusTone::Error);
         return false;
     }
     shownScript_ = index;
@@ -263,9 +266,17 @@ bool ScriptEditor::loadScript(int index)
     return true;
 }
 
+namespace {
+
+// An import's answer is sent this many times before the worker gives up,
+// over about 20 seconds.
+constexpr int kAnswerTries = 14;
+
+} // namespace
+
 void ScriptEditor::importScripts()
 {
-    if (running_ || importing_ || !chooseScriptFiles)
+    if (running_ || importing_ || !chooseScriptFiles || !readScriptFiles)
         return;
     const QStringList files = chooseScriptFiles();
     if (files.isEmpty())
@@ -282,16 +293,16 @@ void ScriptEditor::importScripts()
         };
     };
     const bool started = CatchShortOfMemory("script import", [&] {
-        QThreadPool::globalInstance()->start([answer, files] {
+        QThreadPool::globalInstance()->start([answer, files, read = readScriptFiles] {
             // Nothing leaves the worker: an import that fails as a whole
-            // comes back empty. An answer that finds no memory is sent again
-            // once the reserve has made room, so that the editor never waits
-            // for ever.
+            // comes back empty. An answer that finds no memory is sent
+            // again a moment later, so that the editor does not wait for
+            // ever on a shortage that passes.
             std::shared_ptr<const ScriptImport> taken;
-            GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(ImportScriptFiles(files)); });
+            GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(read(files)); });
             const auto send = [&] { QMetaObject::invokeMethod(qApp, answer(taken), Qt::QueuedConnection); };
-            if (!GuardedCall("script import", send))
-                GuardedCall("script import", send);
+            for (int tries = 0; tries < kAnswerTries && !GuardedCall("script import", send); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100 << std::min(tries, 4)));
         });
     });
     if (!started) {
