@@ -7,6 +7,7 @@
 #include "gfx/codec.h"
 #include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
+#include "scripting/script_runner.h"
 #include "scripting/script_text.h"
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
@@ -367,6 +368,22 @@ void BatchMode::save(const QString& output, std::function<void(const QString&)> 
     }
 }
 
+void BatchMode::endStepLater(const BatchStepEnd& end)
+{
+    const std::weak_ptr<BatchMode*> weak = self_;
+    later([weak, end] {
+        const auto alive = weak.lock();
+        if (!alive)
+            return;
+        // A script's worker still leaving holds a thread the save needs
+        // under a limit on threads.
+        if (ScriptRunner::workerCount() > 0)
+            (*alive)->endStepLater(end);
+        else
+            (*alive)->controller_.stepFinished(end);
+    });
+}
+
 void BatchMode::startStep()
 {
     const std::weak_ptr<BatchMode*> weak = self_;
@@ -374,10 +391,7 @@ void BatchMode::startStep()
     // inside the engine's or the runner's hand-back.
     const auto tell = [weak](const BatchStepEnd& end) {
         if (const auto self = weak.lock())
-            (*self)->later([weak, end] {
-                if (const auto alive = weak.lock())
-                    (*alive)->controller_.stepFinished(end);
-            });
+            (*self)->endStepLater(end);
     };
     if (choice_.runsScript) {
         startingStep_ = true;

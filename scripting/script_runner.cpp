@@ -10,12 +10,27 @@
 #include "scripting/script_parser.h"
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace pq {
 namespace {
 
 std::atomic<int> gScriptWorkers{0};
+
+std::mutex gLeavingHookMutex;
+std::function<void()> gLeavingHook; // under gLeavingHookMutex
+
+void RunLeavingHook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(gLeavingHookMutex);
+        hook = gLeavingHook;
+    }
+    if (hook)
+        hook();
+}
 
 // Everything one run shares between the UI thread and its worker. The
 // images are shared, not copied: they never change.
@@ -41,6 +56,12 @@ ScriptRunner::ScriptRunner(ScriptDocument& document, ScriptHost& host, std::atom
 int ScriptRunner::workerCount()
 {
     return gScriptWorkers.load();
+}
+
+void ScriptRunner::setWorkerLeavingHookForTests(std::function<void()> hook)
+{
+    const std::lock_guard lock(gLeavingHookMutex);
+    gLeavingHook = std::move(hook);
 }
 
 bool ScriptRunner::request(const QString& text, ScriptRunReport report)
@@ -112,6 +133,7 @@ bool ScriptRunner::request(const QString& text, ScriptRunReport report)
             } catch (...) {
                 platform::LogError("ScriptRunner", "hand-back failed");
             }
+            RunLeavingHook();
             gScriptWorkers.fetch_sub(1);
         }).detach();
     } catch (...) {

@@ -62,6 +62,10 @@ public:
     // Worker threads of runs that have not ended yet (all runners).
     static int workerCount();
 
+    // Tests: `hook` runs on a run's worker after its hand-back, before the
+    // worker counts itself off and leaves; an empty hook removes it.
+    static void setWorkerLeavingHookForTests(std::function<void()> hook);
+
 private:
     ScriptDocument& document_;
     ScriptHost& host_;

@@ -17,6 +17,8 @@ PaintMemoryGuard::PaintMemoryGuard(QWidget& window) : QObject(&window), window_(
 
 bool PaintMemoryGuard::hasPicture() const
 {
+    if (pictureForTests)
+        return pictureForTests();
     QBackingStore* store = window_.backingStore();
     if (!store)
         return true;

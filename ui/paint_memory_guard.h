@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QGraphicsEffect;
@@ -28,6 +29,10 @@ public:
     bool starved() const { return starved_; }
     // Asks the store for the window's picture again (the timer's call).
     void retry();
+
+    // Tests: answers in place of the store whether the window has its
+    // picture.
+    std::function<bool()> pictureForTests;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
