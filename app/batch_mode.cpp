@@ -7,6 +7,7 @@
 #include "gfx/codec.h"
 #include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
+#include "scripting/script_runner.h"
 #include "scripting/script_text.h"
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
@@ -367,6 +368,19 @@ void BatchMode::save(const QString& output, std::function<void(const QString&)> 
     }
 }
 
+void BatchMode::endStepLater(const BatchStepEnd& end)
+{
+    const std::weak_ptr<BatchMode*> weak = self_;
+    // A script's worker still leaving holds a thread the save needs under
+    // a limit on threads: the step ends once it has gone.
+    later([weak, end] {
+        ScriptRunner::whenWorkersGone([weak, end] {
+            if (const auto alive = weak.lock())
+                (*alive)->controller_.stepFinished(end);
+        });
+    });
+}
+
 void BatchMode::startStep()
 {
     const std::weak_ptr<BatchMode*> weak = self_;
@@ -374,10 +388,7 @@ void BatchMode::startStep()
     // inside the engine's or the runner's hand-back.
     const auto tell = [weak](const BatchStepEnd& end) {
         if (const auto self = weak.lock())
-            (*self)->later([weak, end] {
-                if (const auto alive = weak.lock())
-                    (*alive)->controller_.stepFinished(end);
-            });
+            (*self)->endStepLater(end);
     };
     if (choice_.runsScript) {
         startingStep_ = true;

@@ -74,6 +74,9 @@ private:
     void applyChoice(const BatchScriptChoice& choice);
     void load(const QString& file, std::function<void(const QString&)> done);
     void startStep();
+    // Tells the controller the step's end from the event loop, once the
+    // step's worker has gone.
+    void endStepLater(const BatchStepEnd& end);
     void save(const QString& output, std::function<void(const QString&)> done);
     // Runs `fn` on the UI thread later, unless the batch has gone.
     void later(std::function<void()> fn);

@@ -124,6 +124,13 @@ bool WriteInPlace(const QByteArray& native, const QByteArray& bytes, QString* er
     return written || Fail(error, SystemError(code));
 }
 
+// The file's bytes on the disk before its name points at them: else a
+// power cut can leave the new name on an empty file.
+int Sync(int fd, const AtomicWriteSteps& steps)
+{
+    return steps.sync ? steps.sync(fd) : ::fsync(fd);
+}
+
 enum class Outcome { Written, Failed, Refused };
 
 // Writes `bytes` into a file without a name in the target's folder and
@@ -139,7 +146,7 @@ Outcome WriteUnnamed(const QByteArray& native, const struct stat* existing, cons
         return Outcome::Refused;
     if (existing)
         ::fchmod(file.get(), existing->st_mode & 07777);
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
+    if (!WriteAll(file.get(), bytes) || Sync(file.get(), steps) != 0) {
         Fail(error, SystemError(errno));
         return Outcome::Failed;
     }
@@ -186,7 +193,7 @@ bool WriteNamed(const QByteArray& native, const struct stat* existing, const QBy
         return Fail(error, SystemError(errno));
     if (existing)
         ::fchmod(fd, existing->st_mode & 07777);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && Sync(fd, steps) == 0;
     int code = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

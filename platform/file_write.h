@@ -14,6 +14,9 @@ struct AtomicWriteSteps {
     // Runs once every byte is written and synced, before the new file takes
     // the target's place.
     std::function<void()> beforePlacing;
+    // Puts the written bytes on the disk, as ::fsync (the default) does:
+    // 0, else -1 with errno set.
+    std::function<int(int fd)> sync;
 };
 
 // Writes bytes to a file so that it is either the new contents or left as

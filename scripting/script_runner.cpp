@@ -10,12 +10,46 @@
 #include "scripting/script_parser.h"
 
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pq {
 namespace {
 
 std::atomic<int> gScriptWorkers{0};
+
+std::mutex gGoneMutex;
+std::vector<std::function<void()>> gWhenGone; // under gGoneMutex
+
+// A worker counts itself off; the last one to go hands the calls that
+// waited for it to the UI thread.
+void WorkerLeft()
+{
+    if (gScriptWorkers.fetch_sub(1) != 1)
+        return;
+    std::vector<std::function<void()>> waiting;
+    {
+        const std::lock_guard lock(gGoneMutex);
+        waiting.swap(gWhenGone);
+    }
+    for (std::function<void()>& fn : waiting)
+        platform::CurrentUiBridge().post(std::move(fn));
+}
+
+std::mutex gLeavingHookMutex;
+std::function<void()> gLeavingHook; // under gLeavingHookMutex
+
+void RunLeavingHook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(gLeavingHookMutex);
+        hook = gLeavingHook;
+    }
+    if (hook)
+        hook();
+}
 
 // Everything one run shares between the UI thread and its worker. The
 // images are shared, not copied: they never change.
@@ -41,6 +75,24 @@ ScriptRunner::ScriptRunner(ScriptDocument& document, ScriptHost& host, std::atom
 int ScriptRunner::workerCount()
 {
     return gScriptWorkers.load();
+}
+
+void ScriptRunner::whenWorkersGone(std::function<void()> fn)
+{
+    {
+        const std::lock_guard lock(gGoneMutex);
+        if (gScriptWorkers.load() > 0) {
+            gWhenGone.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
+void ScriptRunner::setWorkerLeavingHookForTests(std::function<void()> hook)
+{
+    const std::lock_guard lock(gLeavingHookMutex);
+    gLeavingHook = std::move(hook);
 }
 
 bool ScriptRunner::request(const QString& text, ScriptRunReport report)
@@ -112,10 +164,11 @@ bool ScriptRunner::request(const QString& text, ScriptRunReport report)
             } catch (...) {
                 platform::LogError("ScriptRunner", "hand-back failed");
             }
-            gScriptWorkers.fetch_sub(1);
+            RunLeavingHook();
+            WorkerLeft();
         }).detach();
     } catch (...) {
-        gScriptWorkers.fetch_sub(1);
+        WorkerLeft();
         running_ = false;
         run->result.error = QString::fromLatin1(platform::kCannotStartWorker);
         finished();

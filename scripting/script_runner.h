@@ -61,6 +61,13 @@ public:
 
     // Worker threads of runs that have not ended yet (all runners).
     static int workerCount();
+    // Runs fn on the UI thread once no worker is left: at once when none
+    // is, else queued by the last to go. Call it on the UI thread.
+    static void whenWorkersGone(std::function<void()> fn);
+
+    // Tests: `hook` runs on a run's worker after its hand-back, before the
+    // worker counts itself off and leaves; an empty hook removes it.
+    static void setWorkerLeavingHookForTests(std::function<void()> hook);
 
 private:
     ScriptDocument& document_;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -428,6 +429,52 @@ TEST(AutoFit, AButtonBreaksItsCaptionIntoLinesBeforeItShrinks)
     pq::AutoFitControlText(check);
     EXPECT_FALSE(pq::IsCaptionWrapped(check));
     EXPECT_LT(PixelSize(check), 14.0) << "shrunk on its one line";
+}
+
+// Text as a style that reads mnemonics shows it: "&" takes the letter
+// after it as it is and is not drawn.
+QString WithoutMnemonics(const QString& text)
+{
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// The texts a style draws, as they appear.
+class ShownTextStyle : public QProxyStyle {
+public:
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole) const override
+    {
+        if (!text.isEmpty())
+            shown << ((flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic)) ? WithoutMnemonics(text) : text);
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+
+    mutable QStringList shown;
+};
+
+// A wrapped caption shows its "&" as the caption on one line does ("&&" in
+// the translations): never read as a mnemonic, which would drop it.
+TEST(AutoFit, AWrappedCaptionKeepsItsAmpersand)
+{
+    ShownTextStyle style;
+    QPushButton button(QStringLiteral("Feder && Tinte"));
+    button.setStyle(&style);
+    QFont font = button.font();
+    font.setPixelSize(14);
+    button.setFont(font);
+    const QFontMetricsF metrics(font);
+    button.resize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Feder &")))) + 10, 60);
+    ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("Feder & Tinte")), button.width() - 8) << "not one line";
+    ASSERT_TRUE(pq::SetCaptionWrapped(&button));
+    button.grab();
+    ASSERT_FALSE(style.shown.isEmpty());
+    EXPECT_EQ(style.shown.last().split(u'\n'), (QStringList{QStringLiteral("Feder &"), QStringLiteral("Tinte")}));
 }
 
 // A word wider than the room stays whole on its line; spaces at the breaks

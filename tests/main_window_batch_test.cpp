@@ -226,6 +226,32 @@ TEST_F(WindowBatch, TheStartPanelShrinksToThreeQuartersAtMost)
     EXPECT_GT(start->width(), room().width());
 }
 
+// An interface size switched while the panel is open widens or narrows
+// the side panels, not the window: the panel is placed anew between them.
+TEST_F(WindowBatch, TheStartPanelKeepsBetweenTheSidePanelsAcrossInterfaceSizes)
+{
+    sizeWindow(2000, 1200);
+    window->commands().run(QStringLiteral("batch"));
+    pq::BatchStartPanel* start = batch().startPanel();
+    ASSERT_TRUE(start && start->isVisible());
+    const QWidget& canvas = window->canvasArea();
+    const auto centred = [&] {
+        const QRect room(canvas.mapTo(window.get(), QPoint(0, 0)), canvas.size());
+        const QPoint off = start->geometry().center() - room.center();
+        return room.contains(start->geometry()) && std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+    };
+    EXPECT_TRUE(centred());
+    const QSize windowSize = window->size();
+    for (const float zoom : {1.5f, 1.0f}) {
+        SCOPED_TRACE(zoom);
+        const int canvasWidth = canvas.width();
+        window->zoom().apply(zoom, false);
+        ASSERT_TRUE(ProcessUntil([&] { return canvas.width() != canvasWidth; })) << "the side panels changed";
+        ASSERT_EQ(window->size(), windowSize);
+        EXPECT_TRUE(ProcessUntil(centred)) << start->geometry().x() << " " << start->geometry().y();
+    }
+}
+
 } // namespace
 
 TEST_F(WindowBatch, CtrlBWithThreePhotosWritesThreeMarkedOutputs)
@@ -388,4 +414,27 @@ TEST_F(WindowBatch, GoesThroughWithRoomForOneThreadAtATime)
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages.last(), "Batch complete: 3 of 3 images processed.");
     }
+}
+
+// A script run's worker slow to leave after its hand-back: with room for
+// one thread, the save and the next file wait for it, and every file goes
+// through.
+TEST_F(WindowBatch, AScriptWorkerSlowToLeaveHoldsNoFileBack)
+{
+    window->commands().run(QStringLiteral("batch"));
+    ASSERT_TRUE(batch().startPanel() && batch().startPanel()->isVisible());
+    QComboBox* combo = batch().startPanel()->scriptCombo;
+    const int index = combo->findText(QStringLiteral("Pseudo HDR"));
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    {
+        const pqtest::ScriptWorkersSlowToLeave slow;
+        batch().startPanel()->startButton->click();
+        EXPECT_TRUE(ProcessUntil([this] { return !batch().running(); }, 60000));
+        EXPECT_TRUE(ProcessUntil([] { return pq::ScriptRunner::workerCount() == 0; }));
+        EXPECT_EQ(slow.startsMeanwhile(), 0);
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last().toStdString(), "Batch complete: 3 of 3 images processed.");
 }

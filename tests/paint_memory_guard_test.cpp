@@ -2,10 +2,11 @@
 // toolkit would end the program while drawing a child with a graphics
 // effect; the guard keeps the window painting, its effects off, and brings
 // them back once the picture can be had. Run in a child process with a
-// limit on its memory.
+// limit on its memory, or with the guard told there is no picture.
 #include "ui/paint_memory_guard.h"
 
 #include "damaged_files.h"
+#include "event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,39 @@ TEST(PaintMemoryGuardUnderMemoryLimit, AWindowWithoutMemoryForItsPictureKeepsPai
     });
     EXPECT_EQ(status, 0) << "-1: the child crashed; 1: no window; 2: starved at first; 3: not starved or no retry; "
                             "4: not recovered by itself; 5: a later effect left on; 6: the second window unguarded";
+}
+
+// Without a picture the guard keeps asking for it by itself; once it can be
+// had, the effects come back without anyone painting the window.
+TEST(PaintMemoryGuard, AskingAgainComesByItselfUntilThePictureIsBack)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
+    auto* shadow = new QGraphicsDropShadowEffect(shadowed);
+    shadowed->setGraphicsEffect(shadow);
+    pq::PaintMemoryGuard guard(*qApp);
+    bool picture = true;
+    int asked = 0;
+    guard.pictureForTests = [&](const QWidget&) {
+        ++asked;
+        return picture;
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    ASSERT_FALSE(guard.starved());
+    picture = false;
+    window.repaint();
+    ASSERT_TRUE(guard.starved());
+    EXPECT_FALSE(shadow->isEnabled());
+    // Each try asks at most twice (the store, then the paint it brings):
+    // three more asks are two tries at least.
+    const int before = asked;
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return asked >= before + 3; })) << "no try came";
+    EXPECT_TRUE(guard.starved());
+    EXPECT_FALSE(shadow->isEnabled());
+    picture = true;
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return !guard.starved(); })) << "not recovered";
+    EXPECT_TRUE(shadow->isEnabled());
 }

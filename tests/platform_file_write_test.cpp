@@ -68,7 +68,10 @@ protected:
     bool write(const QString& file, const QByteArray& bytes, QString* error = nullptr,
                std::function<void()> beforePlacing = {}) const
     {
-        return platform::WriteFileAtomically(file, bytes, error, {GetParam(), std::move(beforePlacing)});
+        platform::AtomicWriteSteps steps;
+        steps.unnamedTemporary = GetParam();
+        steps.beforePlacing = std::move(beforePlacing);
+        return platform::WriteFileAtomically(file, bytes, error, steps);
     }
 };
 
@@ -134,6 +137,51 @@ TEST_P(FileWrite, TheOldFileStaysWholeUntilTheNewOneTakesItsPlace)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(ReadAll(file), "new contents");
     EXPECT_EQ(entries(), QStringList{"a.png"});
+}
+
+// The new file's bytes reach the disk before it is given the target's
+// name: a power cut must not leave the name on an empty file. A sync that
+// fails is a failed write.
+TEST_P(FileWrite, TheBytesAreSyncedBeforeTheFileTakesItsPlace)
+{
+    const QString old = path("old.png");
+    ASSERT_TRUE(write(old, "old contents"));
+    const QByteArray bytes = "new contents";
+    for (const QString& file : {old, path("new.png")}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = ReadAll(file);
+        const bool existed = QFileInfo::exists(file);
+        QStringList steps;
+        platform::AtomicWriteSteps ways;
+        ways.unnamedTemporary = GetParam();
+        ways.sync = [&](int fd) {
+            steps << "sync";
+            struct stat st {};
+            EXPECT_EQ(::fstat(fd, &st), 0);
+            EXPECT_EQ(st.st_size, bytes.size()) << "every byte written first";
+            EXPECT_EQ(QFileInfo::exists(file), existed);
+            EXPECT_EQ(ReadAll(file), before) << "the name still shows the old file";
+            return ::fsync(fd);
+        };
+        ways.beforePlacing = [&] { steps << "place"; };
+        QString error;
+        ASSERT_TRUE(platform::WriteFileAtomically(file, bytes, &error, ways)) << error.toStdString();
+        EXPECT_EQ(steps, QStringList({"sync", "place"}));
+        EXPECT_EQ(ReadAll(file), bytes);
+    }
+    platform::AtomicWriteSteps failing;
+    failing.unnamedTemporary = GetParam();
+    failing.sync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    for (const QString& file : {old, path("other.png")}) {
+        QString error;
+        EXPECT_FALSE(platform::WriteFileAtomically(file, "lost", &error, failing)) << file.toStdString();
+        EXPECT_EQ(error, SystemText(EIO));
+    }
+    EXPECT_EQ(ReadAll(old), bytes);
+    EXPECT_EQ(entries(), QStringList({"new.png", "old.png"})) << "nothing placed, no temporary file left";
 }
 
 TEST_F(FileWriteFolder, AFullDeviceIsNamedInTheSystemsWords)
@@ -240,11 +288,13 @@ TEST_F(FileWriteFolder, AWriterKilledBeforeItsFileTakesItsPlaceLeavesNothingBehi
     const QString old = path("old.png");
     ASSERT_TRUE(platform::WriteFileAtomically(old, "old contents"));
     const QByteArray big(1 << 20, 'x');
+    platform::AtomicWriteSteps killed;
+    killed.beforePlacing = [] { ::raise(SIGKILL); };
     for (const QString& file : {path("new.png"), old}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0) << std::strerror(errno);
         if (child == 0) {
-            platform::WriteFileAtomically(file, big, nullptr, {true, [] { ::raise(SIGKILL); }});
+            platform::WriteFileAtomically(file, big, nullptr, killed);
             ::_exit(0);
         }
         int status = 0;

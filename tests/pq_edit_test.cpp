@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -106,13 +108,31 @@ TEST_F(PqEdit, FramesTheImageAtItsPlace)
     EXPECT_EQ(framed.pixel(0, 0), wood);
 }
 
+// The page's size in points, as its /MediaBox gives it.
+QSize PageSizeOf(const QByteArray& pdf)
+{
+    static const QRegularExpression kBox(
+        QStringLiteral(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])"));
+    const QRegularExpressionMatch box = kBox.match(QString::fromLatin1(pdf));
+    if (!box.hasMatch())
+        return {};
+    return QSize(qRound(box.captured(3).toDouble() - box.captured(1).toDouble()),
+                 qRound(box.captured(4).toDouble() - box.captured(2).toDouble()));
+}
+
+// One A4 page (595 x 842 points), turned by --landscape.
 TEST_F(PqEdit, PrintsOnePdfPage)
 {
     const QString pdf = dir.filePath("page.pdf");
-    for (const QStringList& args :
-         {QStringList{input, pdf, "print"},
-          QStringList{"--landscape", "--mode", "original", "--image-dpi", "0", "--margin", "-5", input, pdf, "print"},
-          QStringList{"--mode", "stretch", "--margin", "25", input, pdf, "print"}}) {
+    const QSize portrait(595, 842);
+    const QSize landscape(842, 595);
+    for (const auto& [args, page] :
+         {std::pair{QStringList{input, pdf, "print"}, portrait},
+          std::pair{QStringList{"--landscape", "--mode", "original", "--image-dpi", "0", "--margin", "-5", input, pdf,
+                                "print"},
+                    landscape},
+          std::pair{QStringList{"--mode", "stretch", "--margin", "25", input, pdf, "print"}, portrait},
+          std::pair{QStringList{"--landscape", input, pdf, "print"}, landscape}}) {
         const Result r = Edit(args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         QFile file(pdf);
@@ -120,6 +140,7 @@ TEST_F(PqEdit, PrintsOnePdfPage)
         const QByteArray bytes = file.readAll();
         EXPECT_TRUE(bytes.startsWith("%PDF"));
         EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 1) << args.join(' ').toStdString();
+        EXPECT_EQ(PageSizeOf(bytes), page) << args.join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(pdf + ".part"));
     }
 }

@@ -101,3 +101,24 @@ TEST_F(PqRenderBatchThreads, AScriptBatchGoesThroughWithRoomForOneRunsThread)
     EXPECT_TRUE(lines.contains("Batch complete: 4 of 4 images processed."));
     EXPECT_EQ(writtenOutputs(), 4);
 }
+
+// A run's worker slow to leave after its hand-back: the next picture's run
+// starts only once it has gone, and every picture goes through.
+TEST_F(PqRenderBatchThreads, TheNextScriptRunWaitsForAWorkerSlowToLeave)
+{
+    const TemporaryFile out(std::tmpfile());
+    const TemporaryFile err(std::tmpfile());
+    ASSERT_TRUE(out && err);
+    int rc = -1;
+    int startsMeanwhile = -1;
+    {
+        const pqtest::ScriptWorkersSlowToLeave slow;
+        rc = RenderBatchScript(QStringLiteral("builtin:Pseudo_HDR"), files, out.get(), err.get());
+        startsMeanwhile = slow.startsMeanwhile();
+    }
+    const QStringList lines = Lines(out.get());
+    EXPECT_EQ(startsMeanwhile, 0);
+    EXPECT_EQ(rc, 0) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains("Batch complete: 4 of 4 images processed."));
+    EXPECT_EQ(writtenOutputs(), 4);
+}

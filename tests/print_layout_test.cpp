@@ -4,10 +4,12 @@
 #include "workspace/print_layout.h"
 #include "workspace/print_page.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,25 @@ TEST(PrintOnImage, FailuresAreReported)
     EXPECT_FALSE(pq::PrintImagePage(null, testimg::MakeSolid(2, 2, Premul(1, 2, 3)), {}).isEmpty());
     QImage page = PageImage(10, 10, 30);
     EXPECT_FALSE(pq::PrintImagePage(page, {}, {}).isEmpty());
+}
+
+// The preview lays the image out on the page the PDF file prints: A4 either
+// way round, in the same pixels at the same resolution.
+TEST(PrintToPdf, ThePreviewsPageIsThePrintedPage)
+{
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        QBuffer buffer;
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        QPdfWriter writer(&buffer);
+        ASSERT_TRUE(pq::SetUpPdfPage(writer, landscape));
+        EXPECT_EQ(writer.pageLayout().fullRectPoints().size(), landscape ? QSize(842, 595) : QSize(595, 842));
+        const pq::PrinterMetrics printed = pq::MetricsOf(writer);
+        const pq::PrinterMetrics previewed = pq::PdfPageMetrics(landscape);
+        EXPECT_EQ(printed.pagePixels, previewed.pagePixels);
+        EXPECT_EQ(printed.dpiX, previewed.dpiX);
+        EXPECT_EQ(printed.dpiY, previewed.dpiY);
+    }
 }
 
 TEST(PrintToPdf, NamesUpToTheFoldersLimitPrintAndOthersSayWhyNot)

@@ -5,7 +5,10 @@
 
 #include "platform/thread_pool.h"
 #include "platform/thread_start.h"
+#include "platform/ui_bridge.h"
+#include "scripting/script_runner.h"
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -46,6 +49,39 @@ public:
     {
         platform::SetThreadStartRefusalForTests(ThreadLimit(platform::RunningStartedThreads() + count));
     }
+};
+
+// Room for one started thread, and script runs' workers slow to leave:
+// each goes only once the UI thread has served two more calls of it after
+// its hand-back. Counts the thread starts tried while one is held.
+class ScriptWorkersSlowToLeave {
+public:
+    ScriptWorkersSlowToLeave()
+    {
+        platform::SetThreadStartRefusalForTests(
+            [this, refuse = ThreadLimit(platform::RunningStartedThreads() + 1)](int n) {
+                startsMeanwhile_ += held_ ? 1 : 0;
+                return refuse(n);
+            });
+        pq::ScriptRunner::setWorkerLeavingHookForTests([this] {
+            held_ = true;
+            for (int i = 0; i < 2; ++i)
+                platform::CurrentUiBridge().runSync([] {});
+            held_ = false;
+        });
+    }
+    ~ScriptWorkersSlowToLeave() { pq::ScriptRunner::setWorkerLeavingHookForTests({}); }
+    ScriptWorkersSlowToLeave(const ScriptWorkersSlowToLeave&) = delete;
+    ScriptWorkersSlowToLeave& operator=(const ScriptWorkersSlowToLeave&) = delete;
+
+    // Thread starts tried while a worker was held.
+    int startsMeanwhile() const { return startsMeanwhile_; }
+
+private:
+    std::atomic<bool> held_{false};
+    std::atomic<int> startsMeanwhile_{0};
+    // Last: undone first, before the counts its refusal reads.
+    RefusedThreadStarts starts_{EveryStart};
 };
 
 } // namespace pqtest

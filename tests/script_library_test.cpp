@@ -303,9 +303,20 @@ TEST_F(ScriptImport, AFileTooLargeForAScriptLeavesTheBudgetToTheOthers)
 {
     ASSERT_TRUE(WriteBytes(path("huge.pqs"), LargestScript() + 'R'));
     ASSERT_TRUE(WriteDeflatedZip(path("full.zip"), {{"a.pqs", LargestScript()}, {"b.pqs", LargestScript()}}));
-    const pq::ScriptImport taken = pq::ImportScriptFiles({path("huge.pqs"), path("full.zip")});
+    pq::ScriptImport taken = pq::ImportScriptFiles({path("huge.pqs"), path("full.zip")});
     EXPECT_EQ(taken.scripts.size(), 2u);
     ASSERT_EQ(taken.skipped.size(), 1);
+    EXPECT_TRUE(taken.skipped[0].contains("is too large")) << taken.skipped[0].toStdString();
+
+    // After half the budget the file is larger than what is left, and still
+    // only itself is left out: the scripts after it are taken.
+    ASSERT_TRUE(WriteDeflatedZip(path("half.zip"), {{"a.pqs", LargestScript()}}));
+    ASSERT_TRUE(WriteBytes(path("last.pqs"), "SWAP"));
+    taken = pq::ImportScriptFiles({path("half.zip"), path("huge.pqs"), path("last.pqs")});
+    ASSERT_EQ(taken.scripts.size(), 2u);
+    EXPECT_EQ(taken.scripts[1].name, "last");
+    ASSERT_EQ(taken.skipped.size(), 1) << taken.skipped.join('\n').toStdString();
+    EXPECT_TRUE(taken.skipped[0].startsWith("huge.pqs: not read: ")) << taken.skipped[0].toStdString();
     EXPECT_TRUE(taken.skipped[0].contains("is too large")) << taken.skipped[0].toStdString();
 }
 

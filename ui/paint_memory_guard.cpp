@@ -27,6 +27,11 @@ PaintMemoryGuard::PaintMemoryGuard(QCoreApplication& app) : QObject(&app)
     app.installEventFilter(this);
 }
 
+bool PaintMemoryGuard::hasPicture(const QWidget& window) const
+{
+    return pictureForTests ? pictureForTests(window) : HasPicture(window);
+}
+
 bool PaintMemoryGuard::starved(const QWidget& window) const
 {
     return std::any_of(starved_.begin(), starved_.end(), [&](const Starved& s) { return s.window == &window; });
@@ -46,7 +51,7 @@ bool PaintMemoryGuard::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow()) {
-            if (!HasPicture(*widget))
+            if (!hasPicture(*widget))
                 starve(*widget);
             else if (find(*widget))
                 recover(*widget);
@@ -98,7 +103,7 @@ void PaintMemoryGuard::retry()
             continue;
         QBackingStore* store = window->backingStore();
         // A hidden window is looked at again at its next paint.
-        if (!store || !window->isVisible() || (store->size() == window->size() && HasPicture(*window))) {
+        if (!store || !window->isVisible() || (store->size() == window->size() && hasPicture(*window))) {
             recover(*window);
             continue;
         }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QCoreApplication;
@@ -36,6 +37,10 @@ public:
     // Asks the stores for the windows' pictures again (the timer's call).
     void retry();
 
+    // Tests: answers in place of the store whether a window has its
+    // picture.
+    std::function<bool(const QWidget& window)> pictureForTests;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,6 +50,7 @@ private:
         std::vector<QPointer<QGraphicsEffect>> switchedOff;
     };
 
+    bool hasPicture(const QWidget& window) const;
     Starved* find(const QWidget& window);
     void starve(QWidget& window);
     void recover(QWidget& window);

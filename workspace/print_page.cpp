@@ -70,6 +70,12 @@ PrinterMetrics PdfPageMetrics(bool landscape)
     return metrics;
 }
 
+bool SetUpPdfPage(QPdfWriter& writer, bool landscape)
+{
+    writer.setResolution(kPdfDpi);
+    return writer.setPageLayout(PdfPage(landscape));
+}
+
 QString PrintImageToPdf(const gfx::Image& image, const PrintSettings& settings, const QString& fileName)
 {
     // The page is made in memory and written as one file, which has no name
@@ -81,8 +87,7 @@ QString PrintImageToPdf(const gfx::Image& image, const PrintSettings& settings, 
         if (!buffer.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write '%1': the PDF could not be made").arg(fileName);
         QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfDpi);
-        if (!writer.setPageLayout(PdfPage(settings.landscape)))
+        if (!SetUpPdfPage(writer, settings.landscape))
             return QStringLiteral("the PDF printer refused the A4 page");
         error = PrintImagePage(writer, image, settings);
     } catch (const std::bad_alloc&) {

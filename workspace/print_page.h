@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPaintDevice;
+class QPdfWriter;
 
 namespace pq {
 
@@ -23,6 +24,10 @@ QString PrintImagePage(QPaintDevice& device, const gfx::Image& image, const Prin
 // The page of a PDF print: A4 in the orientation at 300 dpi, printed whole
 // (the layout keeps the margins); its metrics, for the preview.
 PrinterMetrics PdfPageMetrics(bool landscape);
+
+// Gives a PDF writer that page at that resolution; false when it refuses
+// the page.
+bool SetUpPdfPage(QPdfWriter& writer, bool landscape);
 
 // Prints the image on that page of a PDF file, written as WriteFileAtomically
 // writes files. Returns an empty string on success, else the message to
