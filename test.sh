@@ -20,7 +20,7 @@ export QT_QPA_PLATFORM=offscreen
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 )
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" >/dev/null
 cmake --build build --parallel "$(nproc)" --target pastelloquin pq-render pq-edit pq-panel pq-bench pq-tests
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -R 'UnderMemoryLimit\.'
