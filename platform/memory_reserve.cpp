@@ -11,14 +11,20 @@ namespace {
 // Constant-initialised: the allocator may ask before main.
 std::atomic<void*> gBlock{nullptr};
 std::atomic<size_t> gBytes{0};
-std::atomic<uint64_t> gReleases{0};
 // Static TLS of the program: read without a call into the allocator.
 thread_local bool tReserveIsThisThreads = false;
 
-void* MapBlock(size_t bytes) noexcept
+// Maps a block and keeps it as the reserve, unless another thread has
+// kept one meanwhile. False when there was no room.
+bool MapReserve(size_t bytes) noexcept
 {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    if (block == MAP_FAILED)
+        return false;
+    void* expected = nullptr;
+    if (!gBlock.compare_exchange_strong(expected, block))
+        munmap(block, bytes);
+    return true;
 }
 
 } // namespace
@@ -27,15 +33,7 @@ bool HoldMemoryReserve(size_t bytes) noexcept
 {
     ReleaseMemoryReserve();
     gBytes.store(bytes);
-    if (bytes == 0)
-        return false;
-    void* block = MapBlock(bytes);
-    if (!block)
-        return false;
-    void* expected = nullptr;
-    if (!gBlock.compare_exchange_strong(expected, block))
-        munmap(block, bytes);
-    return true;
+    return bytes != 0 && MapReserve(bytes);
 }
 
 bool ReleaseMemoryReserve() noexcept
@@ -44,7 +42,6 @@ bool ReleaseMemoryReserve() noexcept
     if (!block)
         return false;
     munmap(block, gBytes.load());
-    gReleases.fetch_add(1);
     return true;
 }
 
@@ -53,15 +50,7 @@ bool RestoreMemoryReserve() noexcept
     if (gBlock.load())
         return true;
     const size_t bytes = gBytes.load();
-    if (bytes == 0)
-        return false;
-    void* block = MapBlock(bytes);
-    if (!block)
-        return false;
-    void* expected = nullptr;
-    if (!gBlock.compare_exchange_strong(expected, block))
-        munmap(block, bytes); // another thread restored it first
-    return true;
+    return bytes != 0 && MapReserve(bytes);
 }
 
 bool MemoryReserveHeld() noexcept
@@ -72,11 +61,6 @@ bool MemoryReserveHeld() noexcept
 bool MemoryReserveMissing() noexcept
 {
     return gBytes.load() != 0 && !gBlock.load();
-}
-
-uint64_t MemoryReserveReleases() noexcept
-{
-    return gReleases.load();
 }
 
 void TakeMemoryReserveForThisThread() noexcept

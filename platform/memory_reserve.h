@@ -23,9 +23,6 @@ bool RestoreMemoryReserve() noexcept;
 bool MemoryReserveHeld() noexcept;
 // A reserve has been held and is given back now.
 bool MemoryReserveMissing() noexcept;
-// How many times the reserve has been given back since the program began.
-uint64_t MemoryReserveReleases() noexcept;
-
 // The reserve is the window's: only the thread that calls this (the UI
 // thread) gives it back when an allocation of its own fails. Workers
 // handle running short themselves, and would only eat the room the

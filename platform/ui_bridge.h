@@ -54,7 +54,8 @@ public:
     void shutdown() override;
     bool isShutDown() const override;
 
-    // Runs everything queued so far (UI thread only). Returns how many ran.
+    // Runs queued calls until none is left, those queued meanwhile too (UI
+    // thread only). Returns how many ran.
     int pump();
     // Runs the oldest queued call, if any (UI thread only): calls queued
     // while it runs wait for the next pump.

@@ -92,22 +92,39 @@ inline int64_t VirtualMemoryBytes()
     return 0;
 }
 
-// Runs `step` in a child process allowed `allowance` bytes of address
-// space beyond what the process holds now; the child's exit status, or -1
-// when it did not end normally. The step runs on the child's only thread.
-inline int RunWithMemoryAllowance(int64_t allowance, const std::function<int()>& step)
+// Runs `step` in a child process; the child's exit status, or -1 when it
+// did not end normally (a crash). The step runs on the child's only thread.
+inline int InChildProcess(const std::function<int()>& step)
 {
-    const int64_t now = VirtualMemoryBytes();
     const pid_t pid = fork();
-    if (pid == 0) {
-        const rlimit limit{rlim_t(now + allowance), rlim_t(now + allowance)};
-        setrlimit(RLIMIT_AS, &limit);
+    if (pid == 0)
         _exit(step());
-    }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The soft limit on the address space; the hard one stays, as raising it
+// again needs a privilege.
+inline void LimitAddressSpace(int64_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = bytes < 0 || rlim_t(bytes) > limit.rlim_max ? limit.rlim_max : rlim_t(bytes);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Runs `step` in a child process allowed `allowance` bytes of address
+// space beyond what the process holds now, as InChildProcess.
+inline int RunWithMemoryAllowance(int64_t allowance, const std::function<int()>& step)
+{
+    const int64_t now = VirtualMemoryBytes();
+    return InChildProcess([&] {
+        const rlimit limit{rlim_t(now + allowance), rlim_t(now + allowance)};
+        setrlimit(RLIMIT_AS, &limit);
+        return step();
+    });
 }
 
 // The bytes of a JPEG's start-of-frame segment that hold its height and

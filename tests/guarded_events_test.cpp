@@ -4,6 +4,7 @@
 #include "app/guarded_application.h"
 #include "ui/event_failures.h"
 #include "damaged_files.h"
+#include "failure_boxes.h"
 #include "event_loop.h"
 #include "platform/memory_room.h"
 
@@ -18,19 +19,11 @@ namespace {
 
 class GuardedEvents : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pq::SetFailureBox([this](const QString& text) { told << text; });
-    }
-    void TearDown() override
-    {
-        testloop::ProcessUntil([] { return !pq::TellingAFailure(); }, 5000);
-        pq::SetFailureBox([](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); });
-    }
     void post(std::function<void()> fn) { QMetaObject::invokeMethod(&context, std::move(fn), Qt::QueuedConnection); }
 
     QObject context;
-    QStringList told;
+    testboxes::RecordedBoxes boxes;
+    QStringList& told = boxes.told;
 };
 
 TEST_F(GuardedEvents, AHandlerThatThrowsIsToldAndTheEventsGoOn)

@@ -8,6 +8,7 @@
 #include "app/guarded_application.h"
 #include "damaged_files.h"
 #include "event_loop.h"
+#include "failure_boxes.h"
 #include "platform/memory_reserve.h"
 #include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
@@ -21,15 +22,12 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -40,18 +38,10 @@ constexpr int64_t kMiB = int64_t(1) << 20;
 // after it.
 class MemoryShortage : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pq::SetFailureBox([this](const QString& text) { told << text; });
-    }
-    void TearDown() override
-    {
-        testloop::ProcessUntil([] { return !pq::TellingAFailure(); }, 5000);
-        platform::HoldMemoryReserve(0);
-        pq::SetFailureBox([](const QString& text) { ADD_FAILURE() << "an event handler threw: " << text.toStdString(); });
-    }
+    void TearDown() override { platform::HoldMemoryReserve(0); }
 
-    QStringList told;
+    testboxes::RecordedBoxes boxes;
+    QStringList& told = boxes.told;
 };
 
 const QString kShortText = QStringLiteral("Not enough memory to finish the last action.");
@@ -133,18 +123,6 @@ protected:
     void keyPressEvent(QKeyEvent*) override { throw std::bad_alloc(); }
 };
 
-// Runs step in a forked child; its exit status, or -1 for a crash.
-int InChild(const std::function<int()>& step)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(step());
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(GuardedEventsEnd, AnExceptionThroughAWidgetsEventEndsTheProgramWithOneLine)
 {
     EXPECT_TRUE(pq::GuardedApplication::UnwindsCleanly(QEvent::MetaCall));
@@ -156,7 +134,7 @@ TEST(GuardedEventsEnd, AnExceptionThroughAWidgetsEventEndsTheProgramWithOneLine)
     ASSERT_NE(app, nullptr);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    const int status = InChild([&] {
+    const int status = damaged::InChildProcess([&] {
         dup2(pipeEnds[1], STDERR_FILENO);
         app->endProgram = nullptr;
         ThrowingControl control;
@@ -179,14 +157,7 @@ TEST(GuardedEventsEnd, AnExceptionThroughAWidgetsEventEndsTheProgramWithOneLine)
 
 // ---- Under a memory limit ----
 
-// The soft limit; the hard one stays, as raising it needs a privilege.
-void LimitAddressSpace(int64_t bytes)
-{
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = std::min(rlim_t(bytes), limit.rlim_max);
-    setrlimit(RLIMIT_AS, &limit);
-}
+using damaged::LimitAddressSpace;
 
 class MemoryShortageUnderMemoryLimit : public MemoryShortage {
 protected:
@@ -194,7 +165,6 @@ protected:
     {
         if (damaged::kAddressSanitizer)
             GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
-        MemoryShortage::SetUp();
     }
 };
 
@@ -202,7 +172,7 @@ protected:
 // tries again; a worker's request does not get it.
 TEST_F(MemoryShortageUnderMemoryLimit, TheReserveMakesRoomForTheUiThreadOnly)
 {
-    const int status = InChild([] {
+    const int status = damaged::InChildProcess([] {
         // Sizes beyond what the heap may keep of earlier tests.
         if (!platform::HoldMemoryReserve(size_t(512 * kMiB)))
             return 1;
@@ -235,7 +205,7 @@ TEST_F(MemoryShortageUnderMemoryLimit, TheReserveMakesRoomForTheUiThreadOnly)
 TEST_F(MemoryShortageUnderMemoryLimit, TheBoxWaitsForRoomAndTheWatchWarnsOnce)
 {
     QStringList* boxes = &told;
-    const int status = InChild([boxes] {
+    const int status = damaged::InChildProcess([boxes] {
         if (!platform::HoldMemoryReserve(size_t(64 * kMiB)))
             return 1;
         pq::MemoryWatch watch;
@@ -258,8 +228,15 @@ TEST_F(MemoryShortageUnderMemoryLimit, TheBoxWaitsForRoomAndTheWatchWarnsOnce)
             return 4;
         if (boxes->size() != 1 || boxes->front() != kShortText || !platform::MemoryReserveMissing())
             return 5;
-        // Memory short after the box: one warning, and none while it lasts.
+        // Memory short after the box: nothing told while there is nothing
+        // to save, then one warning, and none while it lasts.
         LimitAddressSpace(damaged::VirtualMemoryBytes() + 16 * kMiB);
+        bool unsaved = false;
+        watch.workToSave = [&] { return unsaved; };
+        watch.check();
+        if (watch.warned() || pq::TellingAFailure())
+            return 11;
+        unsaved = true;
         watch.check();
         watch.check();
         if (!watch.warned())
@@ -274,7 +251,8 @@ TEST_F(MemoryShortageUnderMemoryLimit, TheBoxWaitsForRoomAndTheWatchWarnsOnce)
         return platform::MemoryReserveHeld() && !watch.warned() ? 0 : 9;
     });
     EXPECT_EQ(status, 0) << "1: no reserve; 2: acted while held; 3: built without room; 4: never shown; "
-                            "5: wrong box; 6: no warning; 7: warning not shown; 8: wrong warning; 9: not back";
+                            "5: wrong box; 6: no warning; 7: warning not shown; 8: wrong warning; 9: not back; "
+                            "10: not waiting; 11: told with nothing to save";
 }
 
 } // namespace

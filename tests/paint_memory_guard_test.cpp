@@ -21,36 +21,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// Runs `step` in a child process; its exit status, or -1 when it did not
-// end normally (a crash).
-int InChildProcess(const std::function<int()>& step)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(step());
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void LimitMemoryTo(rlim_t bytes)
-{
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
-} // namespace
 
 TEST(PaintMemoryGuardUnderMemoryLimit, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
-    const int status = InChildProcess([] {
+    const int status = damaged::InChildProcess([] {
         // The guard watches every window: the main one and one of its own,
         // as the script editor is.
         QWidget window;
@@ -73,7 +49,7 @@ TEST(PaintMemoryGuardUnderMemoryLimit, AWindowWithoutMemoryForItsPictureKeepsPai
         if (guard.starved() || !shadow->isEnabled() || guard.retrying())
             return 2;
         // Pictures of 6000 x 6000 (144 MB) within 32 MB more.
-        LimitMemoryTo(rlim_t(damaged::VirtualMemoryBytes() + (int64_t(32) << 20)));
+        damaged::LimitAddressSpace(damaged::VirtualMemoryBytes() + (int64_t(32) << 20));
         window.resize(6000, 6000);
         window.repaint();
         if (!guard.starved(window) || shadow->isEnabled() || !guard.retrying())
@@ -94,7 +70,7 @@ TEST(PaintMemoryGuardUnderMemoryLimit, AWindowWithoutMemoryForItsPictureKeepsPai
         // guard's own tries find the pictures.
         window.resize(400, 300);
         editor.resize(300, 200);
-        LimitMemoryTo(RLIM_INFINITY);
+        damaged::LimitAddressSpace(-1);
         QElapsedTimer waited;
         waited.start();
         while (guard.starved() && waited.elapsed() < 20000)

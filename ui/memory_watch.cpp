@@ -23,7 +23,7 @@ void MemoryWatch::check()
         warned_ = false;
         return;
     }
-    if (warned_)
+    if (warned_ || (workToSave && !workToSave()))
         return;
     warned_ = true;
     TellAfterEvent(Translate(QStringLiteral("Memory is running out: save your picture now.")));

@@ -150,6 +150,9 @@ int main(int argc, char* argv[])
             if (window)
                 window->dialogs().tell(text);
         });
+        memoryWatch.workToSave = [window = QPointer<pq::MainWindow>(mainWindow.get())] {
+            return window && window->document().hasUnsavedChanges();
+        };
         // Where the toolkit cannot go on, the unsaved picture is kept in a
         // file before the program ends.
         app.endProgram = [window = QPointer<pq::MainWindow>(mainWindow.get())](bool outOfMemory, const QString& what) {
