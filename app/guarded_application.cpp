@@ -15,28 +15,28 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
-    // Read first: the handler may have deleted the event's receiver.
-    const QEvent::Type type = event->type();
+    // Read first: the handler may delete the event's receiver.
+    const bool cleanly = UnwindsCleanly(event->type(), receiver && receiver->isWidgetType());
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc& e) {
-        failed(type, e.what(), true);
+        failed(cleanly, e.what(), true);
     } catch (const std::exception& e) {
-        failed(type, e.what(), false);
+        failed(cleanly, e.what(), false);
     } catch (...) {
-        failed(type, "unknown exception", false);
+        failed(cleanly, "unknown exception", false);
     }
     return false;
 }
 
-bool GuardedApplication::UnwindsCleanly(QEvent::Type type)
+bool GuardedApplication::UnwindsCleanly(QEvent::Type type, bool toWidget)
 {
-    return type == QEvent::MetaCall || type == QEvent::Timer;
+    return type == QEvent::MetaCall || (type == QEvent::Timer && !toWidget);
 }
 
-void GuardedApplication::failed(QEvent::Type type, const char* what, bool outOfMemory) noexcept
+void GuardedApplication::failed(bool cleanly, const char* what, bool outOfMemory) noexcept
 {
-    if (!UnwindsCleanly(type)) {
+    if (!cleanly) {
         // The room to keep the picture.
         platform::ReleaseMemoryReserve();
         try {

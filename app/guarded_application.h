@@ -23,9 +23,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Whether an exception out of an event of this type has unwound only
-    // through the event loop's own frames.
-    static bool UnwindsCleanly(QEvent::Type type);
+    // Whether an exception out of an event of this type, sent to a widget
+    // or another object, has unwound only through the event loop's own
+    // frames: a queued call, or a timer of an object that is no widget (a
+    // widget's timer runs the widget's own code, as a slider's repeat).
+    static bool UnwindsCleanly(QEvent::Type type, bool toWidget);
 
     // Ends the program after a failure the toolkit cannot go on from: the
     // text says what failed. Without it, one line to stderr and exit code
@@ -33,7 +35,7 @@ public:
     std::function<void(bool outOfMemory, const QString& what)> endProgram;
 
 private:
-    void failed(QEvent::Type type, const char* what, bool outOfMemory) noexcept;
+    void failed(bool cleanly, const char* what, bool outOfMemory) noexcept;
 };
 
 // The line the program ends with: why, then what became of the picture.

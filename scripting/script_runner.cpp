@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -33,8 +34,13 @@ void WorkerLeft()
         const std::lock_guard lock(gGoneMutex);
         waiting.swap(gWhenGone);
     }
-    for (std::function<void()>& fn : waiting)
-        platform::CurrentUiBridge().post(std::move(fn));
+    for (std::function<void()>& fn : waiting) {
+        try {
+            platform::CurrentUiBridge().post(std::move(fn));
+        } catch (...) {
+            platform::LogError("ScriptRunner", "a call waiting for the workers was lost");
+        }
+    }
 }
 
 std::mutex gLeavingHookMutex;
@@ -146,7 +152,9 @@ bool ScriptRunner::request(const QString& text, ScriptRunReport report)
     gScriptWorkers.fetch_add(1);
     try {
         platform::StartThread([run, &host, finished] {
-            {
+            // Whatever happens in the run, the window hears of its end and
+            // the worker counts itself off.
+            try {
                 platform::ScopedRunContext scope(run->effectRun.get());
                 ScriptEngine engine(host);
                 engine.setProgress([run](int step, int count, const QString& label) {
@@ -154,6 +162,12 @@ bool ScriptRunner::request(const QString& text, ScriptRunReport report)
                         SyncWithUi([&] { run->report.progress(step, count, label); });
                 });
                 run->result = engine.run(run->commands, run->source, run->working, run->context);
+            } catch (const std::bad_alloc&) {
+                run->result = {};
+                run->result.error = QStringLiteral("Not enough memory");
+            } catch (const std::exception& error) {
+                run->result = {};
+                run->result.error = QString::fromLocal8Bit(error.what());
             }
             run->source = {};
             run->working = {};

@@ -16,6 +16,8 @@
 #include "ui/memory_watch.h"
 #include "ui/toolkit_dialogs.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTest>
@@ -24,6 +26,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -76,13 +79,18 @@ TEST_F(MemoryShortage, ACommandThatRunsShortIsToldAndTheTableGoesOn)
 
 TEST_F(MemoryShortage, AFileDialogThatRunsShortCountsAsACancel)
 {
+    auto owner = std::make_unique<QWidget>();
     QPointer<QFileDialog> made;
-    const QStringList chosen = pq::RunFileDialog(nullptr, QStringLiteral("Open"), QString(), [&](QFileDialog& dialog) {
+    const QStringList chosen = pq::RunFileDialog(owner.get(), QStringLiteral("Open"), QString(), [&](QFileDialog& dialog) {
         made = &dialog;
         throw std::bad_alloc();
     });
     EXPECT_TRUE(chosen.isEmpty());
-    EXPECT_TRUE(made.isNull()) << "the dialog is gone once the call returns";
+    // Left to its owner, unseen: going now it would write its settings.
+    ASSERT_FALSE(made.isNull());
+    EXPECT_FALSE(made->isVisible());
+    owner.reset();
+    EXPECT_TRUE(made.isNull());
     ASSERT_TRUE(testloop::ProcessUntil([&] { return !told.isEmpty(); }));
     EXPECT_EQ(told, QStringList{kShortText});
 }
@@ -105,6 +113,21 @@ TEST_F(MemoryShortage, AThreadOrAQueuedCallThatRunsShortIsToldNotEndingTheProgra
     platform::SetShortOfMemoryHook(nullptr);
 }
 
+// The watch takes a reserve back when the loop waits for events.
+TEST_F(MemoryShortage, TheReserveComesBackWhenTheLoopIsIdle)
+{
+    ASSERT_TRUE(platform::HoldMemoryReserve(size_t(1) << 20));
+    pq::MemoryWatch watch;
+    platform::ReleaseMemoryReserve();
+    ASSERT_TRUE(platform::MemoryReserveMissing());
+    QEventLoop loop;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                     &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(platform::MemoryReserveHeld());
+    EXPECT_FALSE(watch.warned());
+}
+
 TEST_F(MemoryShortage, FailuresOfOneMomentMakeOneBox)
 {
     pq::ShortOfMemory("one");
@@ -125,10 +148,12 @@ protected:
 
 TEST(GuardedEventsEnd, AnExceptionThroughAWidgetsEventEndsTheProgramWithOneLine)
 {
-    EXPECT_TRUE(pq::GuardedApplication::UnwindsCleanly(QEvent::MetaCall));
-    EXPECT_TRUE(pq::GuardedApplication::UnwindsCleanly(QEvent::Timer));
-    EXPECT_FALSE(pq::GuardedApplication::UnwindsCleanly(QEvent::KeyPress));
-    EXPECT_FALSE(pq::GuardedApplication::UnwindsCleanly(QEvent::Paint));
+    EXPECT_TRUE(pq::GuardedApplication::UnwindsCleanly(QEvent::MetaCall, false));
+    EXPECT_TRUE(pq::GuardedApplication::UnwindsCleanly(QEvent::MetaCall, true));
+    EXPECT_TRUE(pq::GuardedApplication::UnwindsCleanly(QEvent::Timer, false));
+    EXPECT_FALSE(pq::GuardedApplication::UnwindsCleanly(QEvent::Timer, true)) << "a slider's repeat";
+    EXPECT_FALSE(pq::GuardedApplication::UnwindsCleanly(QEvent::KeyPress, true));
+    EXPECT_FALSE(pq::GuardedApplication::UnwindsCleanly(QEvent::Paint, true));
 
     auto* app = dynamic_cast<pq::GuardedApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);

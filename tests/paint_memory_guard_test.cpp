@@ -118,3 +118,42 @@ TEST(PaintMemoryGuard, AskingAgainComesByItselfUntilThePictureIsBack)
     ASSERT_TRUE(testloop::ProcessUntil([&] { return !guard.starved(); })) << "not recovered";
     EXPECT_TRUE(shadow->isEnabled());
 }
+
+// A window of its own among the children (the script editor) paints on a
+// picture of its own: the main window's recovery leaves its effects off
+// while its picture is still gone.
+TEST(PaintMemoryGuard, AWindowOfItsOwnKeepsItsEffectsOffWhileItsPictureIsGone)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
+    auto* shadow = new QGraphicsDropShadowEffect(shadowed);
+    shadowed->setGraphicsEffect(shadow);
+    QWidget editor(&window, Qt::Window);
+    editor.resize(300, 200);
+    auto* edited = new QLabel(QStringLiteral("edited"), &editor);
+    auto* editorShadow = new QGraphicsDropShadowEffect(edited);
+    edited->setGraphicsEffect(editorShadow);
+    pq::PaintMemoryGuard guard(*qApp);
+    bool windowPicture = false, editorPicture = false;
+    guard.pictureForTests = [&](const QWidget& w) { return &w == &editor ? editorPicture : windowPicture; };
+    window.show();
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    window.repaint();
+    editor.repaint();
+    ASSERT_TRUE(guard.starved(window));
+    ASSERT_TRUE(guard.starved(editor));
+    EXPECT_FALSE(editorShadow->isEnabled());
+    // The main window's picture is back at the next try; the editor's is not.
+    windowPicture = true;
+    guard.retry();
+    ASSERT_FALSE(guard.starved(window));
+    EXPECT_TRUE(shadow->isEnabled());
+    EXPECT_TRUE(guard.starved(editor));
+    EXPECT_FALSE(editorShadow->isEnabled()) << "the main window's recovery turned the editor's shadow on";
+    editorPicture = true;
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return !guard.starved(); }));
+    EXPECT_TRUE(editorShadow->isEnabled());
+}

@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
 
 TEST(PictureRescue, GoesBesideItsPhotoUnderANameNotTaken)
@@ -44,13 +42,10 @@ TEST(PictureRescue, OnlyUnsavedChangesAreKeptAndTheNoteSaysWhere)
     ASSERT_FALSE(read.isNull());
     EXPECT_TRUE(testimg::ImagesNear(document.resultImage, read));
 
-    // A folder it cannot write to: the pictures folder takes it.
-    if (geteuid() != 0) {
-        ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
-        EXPECT_EQ(pq::KeepUnsavedPicture(document, fallback.path()),
-                  QStringLiteral("the unsaved picture was saved as ") + fallback.filePath(QStringLiteral("Pastelloquin_recovered.png")));
-        chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    }
+    // A folder nobody can write to: the pictures folder takes it.
+    document.sourceFileName = QStringLiteral("/proc/self/photo.png");
+    EXPECT_EQ(pq::KeepUnsavedPicture(document, fallback.path()),
+              QStringLiteral("the unsaved picture was saved as ") + fallback.filePath(QStringLiteral("Pastelloquin_recovered.png")));
     // Nowhere to write: the note says why.
     document.sourceFileName = QStringLiteral("/proc/none/photo.png");
     EXPECT_TRUE(pq::KeepUnsavedPicture(document, QStringLiteral("/proc/none"))

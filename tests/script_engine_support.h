@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 namespace pqtest {
 
@@ -27,7 +28,12 @@ public:
         shown.push_back(image);
     }
     void centreView() override { ++centred; }
-    bool eraseBackground() const override { return document_.eraseOn; }
+    bool eraseBackground() const override
+    {
+        if (shortOfMemory)
+            throw std::bad_alloc();
+        return document_.eraseOn;
+    }
     void setEraseBackground(bool on) override
     {
         document_.eraseOn = on;
@@ -41,6 +47,8 @@ public:
     std::vector<gfx::Image> shown;
     std::vector<bool> eraseCalls;
     int centred = 0;
+    // The window runs short of memory when the run asks for its state.
+    bool shortOfMemory = false;
 
 private:
     pq::HeadlessHost& document_;

@@ -136,6 +136,26 @@ TEST_F(ScriptRunnerTest, RefusedRequestsFinishOnceAndStartNothing)
     EXPECT_EQ(ScriptRunner::workerCount(), 0);
 }
 
+// A run that fails before its first line still ends: the window hears of
+// it once, and calls waiting for the workers to go are made.
+TEST_F(ScriptRunnerTest, ARunThatRunsShortBeforeItsLinesStillEnds)
+{
+    host.shortOfMemory = true;
+    bool gone = false;
+    ASSERT_TRUE(request(QStringLiteral("EFFECT 300 1 1 1 1 1")));
+    ScriptRunner::whenWorkersGone([&] { gone = true; });
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_EQ(finishes, QStringList{QStringLiteral("Not enough memory")});
+    EXPECT_EQ(doc.ends, 1);
+    EXPECT_EQ(doc.historyEntries, 0);
+    EXPECT_TRUE(bridge->pumpUntil([&] { return gone; }, 10000));
+    EXPECT_EQ(ScriptRunner::workerCount(), 0);
+    // None left: at once.
+    bool atOnce = false;
+    ScriptRunner::whenWorkersGone([&] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
+}
+
 TEST_F(ScriptRunnerTest, ParseErrorsReportOnlyTheFirstLine)
 {
     EXPECT_FALSE(request(QStringLiteral("RESET\nSAVE a\n# note\nEFFECT nosuch 1 2 3 4 5\n\n\n\n\nBLEND\n")));

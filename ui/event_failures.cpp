@@ -42,10 +42,16 @@ public:
     std::function<void(const QString&)> box;
 
 private:
-    void tryShow()
+    void tryShow() noexcept
     {
         if (platform::MemoryReserveMissing() && !platform::RestoreMemoryReserve()) {
-            wait_.start();
+            try {
+                wait_.start();
+            } catch (...) {
+                // No room to wait in either: this one is told on stderr only.
+                text_.clear();
+                gTelling = false;
+            }
             return;
         }
         platform::ReleaseMemoryReserve();

@@ -67,8 +67,11 @@ void PaintMemoryGuard::starve(QWidget& window)
         starved_.push_back({&window, {}});
         entry = &starved_.back();
     }
+    // Windows of its own among the children (the script editor, boxes)
+    // paint on pictures of their own.
     for (QWidget* widget : window.findChildren<QWidget*>())
-        if (QGraphicsEffect* effect = widget->graphicsEffect(); effect && effect->isEnabled()) {
+        if (QGraphicsEffect* effect = widget->graphicsEffect();
+            effect && effect->isEnabled() && widget->window() == &window) {
             effect->setEnabled(false);
             entry->switchedOff.emplace_back(effect);
         }

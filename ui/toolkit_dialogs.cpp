@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <new>
 #include <utility>
 
@@ -181,23 +183,56 @@ void FitFileColumns(QTreeView& view)
     header->resizeSection(0, std::max({room - others, std::min(names, room - beside), 1}));
 }
 
+namespace {
+
+// Owns a file dialog while it is made and shown. A failure that unwinds
+// through it leaves the dialog to its parent instead: going then, it would
+// write its settings without memory, or end a loop the unwinding has left.
+class HeldDialog {
+public:
+    HeldDialog(QWidget* parent, const QString& title, const QString& folder)
+        : dialog_(std::make_unique<QFileDialog>(parent, title, folder))
+    {
+    }
+    ~HeldDialog()
+    {
+        if (std::uncaught_exceptions() > exceptions_ || left_)
+            (void)dialog_.release();
+    }
+    HeldDialog(const HeldDialog&) = delete;
+    HeldDialog& operator=(const HeldDialog&) = delete;
+
+    QFileDialog& operator*() const { return *dialog_; }
+    void leave() { left_ = true; }
+
+private:
+    std::unique_ptr<QFileDialog> dialog_;
+    const int exceptions_ = std::uncaught_exceptions();
+    bool left_ = false;
+};
+
+} // namespace
+
 QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& folder,
                           const std::function<void(QFileDialog& dialog)>& setup)
 {
-    std::unique_ptr<QFileDialog> dialog;
+    std::optional<HeldDialog> dialog;
     try {
-        dialog = std::make_unique<QFileDialog>(parent, title, folder);
+        dialog.emplace(parent, title, folder);
         if (setup)
-            setup(*dialog);
-        FitFileDialog(*dialog);
-        if (dialog->exec() != QDialog::Accepted)
-            return {};
-        return dialog->selectedFiles();
+            setup(**dialog);
+        FitFileDialog(**dialog);
     } catch (const std::bad_alloc&) {
+        // The program's own set-up ran short: told, and taken as a cancel.
+        if (dialog)
+            dialog->leave();
         ShortOfMemory("file dialog");
+        return {};
     }
-    dialog.reset();
-    return {};
+    // A failure from here on is the toolkit's own, and ends the event.
+    if ((**dialog).exec() != QDialog::Accepted)
+        return {};
+    return (**dialog).selectedFiles();
 }
 
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter)

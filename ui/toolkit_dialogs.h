@@ -36,9 +36,8 @@ void FitFileColumns(QTreeView& view);
 
 // Runs a fitted file dialog that `setup` gives its mode and filters; the
 // chosen files, none when cancelled. Memory that runs short while it is
-// made or shown is told (ShortOfMemory) and counts as a cancel: the dialog
-// goes only once the reserve is given back, as it writes its settings as
-// it goes.
+// made and set up is told (ShortOfMemory) and counts as a cancel; the
+// dialog is then left to its parent, as it writes its settings as it goes.
 QStringList RunFileDialog(QWidget* parent, const QString& title, const QString& folder,
                           const std::function<void(QFileDialog& dialog)>& setup);
 

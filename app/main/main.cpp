@@ -70,17 +70,26 @@ void ReportStartupError(const QString& message)
 }
 
 // The event loop until the program quits. Each event is guarded by the
-// application; this catches only what the loop itself would throw.
-int RunEventLoop()
+// application; what the loop itself throws came out of the toolkit's own
+// frames, which it cannot go on from: the program ends as after a widget's
+// failed event, the picture kept.
+int RunEventLoop(pq::GuardedApplication& app)
 {
+    bool outOfMemory = false;
+    QString what;
     try {
         return QApplication::exec();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     } catch (const std::exception& e) {
-        platform::LogError("event loop", e.what());
+        what = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        platform::LogError("event loop", "unknown exception");
+        what = QStringLiteral("unknown exception");
     }
-    return 1;
+    platform::ReleaseMemoryReserve();
+    if (app.endProgram)
+        app.endProgram(outOfMemory, what);
+    pq::EndProgramNow(pq::EndOfProgramLine(outOfMemory, what, QString()));
 }
 
 } // namespace
@@ -166,7 +175,7 @@ int main(int argc, char* argv[])
         ReportStartupError(QStringLiteral("unknown error"));
     }
     if (started)
-        rc = RunEventLoop();
+        rc = RunEventLoop(app);
 
     bool workersDone = true;
     if (mainWindow)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -17,6 +18,7 @@ class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 class QVBoxLayout;
 
@@ -187,6 +189,12 @@ private:
     StatusTone statusTone_ = StatusTone::Quiet;
     bool running_ = false;
     bool importing_ = false;
+    // The import on its way: its worker fills it and tells the editor; the
+    // watch looks at it now and then, should the telling find no memory.
+    struct ImportOnItsWay;
+    std::shared_ptr<ImportOnItsWay> import_;
+    QTimer* importWatch_ = nullptr;
+    void takeImport();
     bool miniMode_ = false;
     QSize savedSize_;
     QPoint dragOffset_;

@@ -23,13 +23,12 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <memory>
 #include <new>
-#include <thread>
 
 namespace pq {
 QWidget* ScriptEditor::buildPalette()
@@ -268,11 +267,15 @@ bool ScriptEditor::loadScript(int index)
 
 namespace {
 
-// An import's answer is sent this many times before the worker gives up,
-// over about 20 seconds.
-constexpr int kAnswerTries = 14;
+// How often the editor looks for an import whose telling was lost.
+constexpr int kImportWatchMs = 1000;
 
 } // namespace
+
+struct ScriptEditor::ImportOnItsWay {
+    std::atomic<bool> done{false};
+    std::shared_ptr<const ScriptImport> taken; // set before done
+};
 
 void ScriptEditor::importScripts()
 {
@@ -283,32 +286,49 @@ void ScriptEditor::importScripts()
         return;
     // Archives may be large: the files are read on a worker and the scripts
     // are added back here.
-    importing_ = true;
-    setIdleControls();
-    QPointer<ScriptEditor> self(this);
-    const auto answer = [self](const std::shared_ptr<const ScriptImport>& taken) {
-        return [self, taken] {
-            if (self)
-                CatchShortOfMemory("script import", [&] { self->addImported(taken ? *taken : ScriptImport()); });
-        };
-    };
     const bool started = CatchShortOfMemory("script import", [&] {
-        QThreadPool::globalInstance()->start([answer, files, read = readScriptFiles] {
+        if (!importWatch_) {
+            importWatch_ = new QTimer(this);
+            importWatch_->setInterval(kImportWatchMs);
+            connect(importWatch_, &QTimer::timeout, this, &ScriptEditor::takeImport);
+        }
+        auto import = std::make_shared<ImportOnItsWay>();
+        QPointer<ScriptEditor> self(this);
+        QThreadPool::globalInstance()->start([self, import, files, read = readScriptFiles] {
             // Nothing leaves the worker: an import that fails as a whole
-            // comes back empty. An answer that finds no memory is sent
-            // again a moment later, so that the editor does not wait for
-            // ever on a shortage that passes.
-            std::shared_ptr<const ScriptImport> taken;
-            GuardedCall("script import", [&] { taken = std::make_shared<const ScriptImport>(read(files)); });
-            const auto send = [&] { QMetaObject::invokeMethod(qApp, answer(taken), Qt::QueuedConnection); };
-            for (int tries = 0; tries < kAnswerTries && !GuardedCall("script import", send); ++tries)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100 << std::min(tries, 4)));
+            // comes back empty. A telling that finds no memory is made up
+            // for by the editor's watch.
+            GuardedCall("script import", [&] { import->taken = std::make_shared<const ScriptImport>(read(files)); });
+            import->done = true;
+            GuardedCall("script import", [&] {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [self] {
+                        if (self)
+                            self->takeImport();
+                    },
+                    Qt::QueuedConnection);
+            });
         });
+        import_ = std::move(import);
+        importWatch_->start();
     });
-    if (!started) {
-        importing_ = false;
+    if (started) {
+        importing_ = true;
         setIdleControls();
     }
+}
+
+void ScriptEditor::takeImport()
+{
+    if (!import_ || !import_->done)
+        return;
+    const std::shared_ptr<ImportOnItsWay> import = std::move(import_);
+    importWatch_->stop();
+    importing_ = false;
+    static const ScriptImport kNothing;
+    if (!CatchShortOfMemory("script import", [&] { addImported(import->taken ? *import->taken : kNothing); }))
+        GuardedCall("script import", [this] { setIdleControls(); });
 }
 
 void ScriptEditor::addImported(const ScriptImport& taken)
