@@ -21,62 +21,84 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// A label with a drop shadow, the kind of child the toolkit draws through
+// its window's paint engine; the shadow.
+QGraphicsDropShadowEffect* ShadowedLabel(QWidget& parent, const QString& text)
+{
+    auto* label = new QLabel(text, &parent);
+    auto* shadow = new QGraphicsDropShadowEffect(label);
+    label->setGraphicsEffect(shadow);
+    return shadow;
+}
+
+// A window and a window of its own among its children, as the script
+// editor is, each with a shadowed label, and the guard over them.
+struct TwoWindows {
+    TwoWindows()
+    {
+        window.resize(400, 300);
+        editor.resize(300, 200);
+    }
+    bool show()
+    {
+        window.show();
+        editor.show();
+        return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(&editor);
+    }
+
+    QWidget window;
+    QWidget editor{&window, Qt::Window};
+    QGraphicsDropShadowEffect* shadow = ShadowedLabel(window, QStringLiteral("shadowed"));
+    QGraphicsDropShadowEffect* editorShadow = ShadowedLabel(editor, QStringLiteral("edited"));
+    pq::PaintMemoryGuard guard{*qApp};
+};
+
+} // namespace
 
 TEST(PaintMemoryGuardUnderMemoryLimit, AWindowWithoutMemoryForItsPictureKeepsPaintingAndRecovers)
 {
     if (damaged::kAddressSanitizer)
         GTEST_SKIP() << "address space limits do not mix with AddressSanitizer";
     const int status = damaged::InChildProcess([] {
-        // The guard watches every window: the main one and one of its own,
-        // as the script editor is.
-        QWidget window;
-        window.resize(400, 300);
-        auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
-        auto* shadow = new QGraphicsDropShadowEffect(shadowed);
-        shadowed->setGraphicsEffect(shadow);
-        QWidget editor(&window, Qt::Window);
-        editor.resize(300, 200);
-        auto* edited = new QLabel(QStringLiteral("edited"), &editor);
-        auto* editorShadow = new QGraphicsDropShadowEffect(edited);
-        edited->setGraphicsEffect(editorShadow);
-        pq::PaintMemoryGuard guard(*qApp);
-        window.show();
-        editor.show();
-        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&editor))
+        // The guard watches every window: the main one and one of its own.
+        TwoWindows w;
+        if (!w.show())
             return 1;
-        window.repaint();
-        editor.repaint();
-        if (guard.starved() || !shadow->isEnabled() || guard.retrying())
+        w.window.repaint();
+        w.editor.repaint();
+        if (w.guard.starved() || !w.shadow->isEnabled() || w.guard.retrying())
             return 2;
         // Pictures of 6000 x 6000 (144 MB) within 32 MB more.
         damaged::LimitAddressSpace(damaged::VirtualMemoryBytes() + (int64_t(32) << 20));
-        window.resize(6000, 6000);
-        window.repaint();
-        if (!guard.starved(window) || shadow->isEnabled() || !guard.retrying())
+        w.window.resize(6000, 6000);
+        w.window.repaint();
+        if (!w.guard.starved(w.window) || w.shadow->isEnabled() || !w.guard.retrying())
             return 3;
-        editor.resize(6000, 6000);
-        editor.repaint();
-        if (!guard.starved(editor) || editorShadow->isEnabled())
+        w.editor.resize(6000, 6000);
+        w.editor.repaint();
+        if (!w.guard.starved(w.editor) || w.editorShadow->isEnabled())
             return 6;
         // A shadow that comes while there is no picture is off by the next paint.
-        auto* late = new QLabel(QStringLiteral("late"), &window);
+        auto* late = new QLabel(QStringLiteral("late"), &w.window);
         auto* lateShadow = new QGraphicsDropShadowEffect(late);
         late->setGraphicsEffect(lateShadow);
         late->show();
-        window.repaint();
+        w.window.repaint();
         if (lateShadow->isEnabled())
             return 5;
         // The windows are put back to a size there is memory for; the
         // guard's own tries find the pictures.
-        window.resize(400, 300);
-        editor.resize(300, 200);
+        w.window.resize(400, 300);
+        w.editor.resize(300, 200);
         damaged::LimitAddressSpace(-1);
         QElapsedTimer waited;
         waited.start();
-        while (guard.starved() && waited.elapsed() < 20000)
+        while (w.guard.starved() && waited.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (guard.starved() || !shadow->isEnabled() || !lateShadow->isEnabled() || !editorShadow->isEnabled() ||
-            guard.retrying())
+        if (w.guard.starved() || !w.shadow->isEnabled() || !lateShadow->isEnabled() || !w.editorShadow->isEnabled() ||
+            w.guard.retrying())
             return 4;
         return 0;
     });
@@ -90,9 +112,7 @@ TEST(PaintMemoryGuard, AskingAgainComesByItselfUntilThePictureIsBack)
 {
     QWidget window;
     window.resize(400, 300);
-    auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
-    auto* shadow = new QGraphicsDropShadowEffect(shadowed);
-    shadowed->setGraphicsEffect(shadow);
+    QGraphicsDropShadowEffect* shadow = ShadowedLabel(window, QStringLiteral("shadowed"));
     pq::PaintMemoryGuard guard(*qApp);
     bool picture = true;
     int asked = 0;
@@ -124,36 +144,25 @@ TEST(PaintMemoryGuard, AskingAgainComesByItselfUntilThePictureIsBack)
 // while its picture is still gone.
 TEST(PaintMemoryGuard, AWindowOfItsOwnKeepsItsEffectsOffWhileItsPictureIsGone)
 {
-    QWidget window;
-    window.resize(400, 300);
-    auto* shadowed = new QLabel(QStringLiteral("shadowed"), &window);
-    auto* shadow = new QGraphicsDropShadowEffect(shadowed);
-    shadowed->setGraphicsEffect(shadow);
-    QWidget editor(&window, Qt::Window);
-    editor.resize(300, 200);
-    auto* edited = new QLabel(QStringLiteral("edited"), &editor);
-    auto* editorShadow = new QGraphicsDropShadowEffect(edited);
-    edited->setGraphicsEffect(editorShadow);
-    pq::PaintMemoryGuard guard(*qApp);
+    TwoWindows w;
     bool windowPicture = false, editorPicture = false;
-    guard.pictureForTests = [&](const QWidget& w) { return &w == &editor ? editorPicture : windowPicture; };
-    window.show();
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    window.repaint();
-    editor.repaint();
-    ASSERT_TRUE(guard.starved(window));
-    ASSERT_TRUE(guard.starved(editor));
-    EXPECT_FALSE(editorShadow->isEnabled());
+    w.guard.pictureForTests = [&](const QWidget& window) {
+        return &window == &w.editor ? editorPicture : windowPicture;
+    };
+    ASSERT_TRUE(w.show());
+    w.window.repaint();
+    w.editor.repaint();
+    ASSERT_TRUE(w.guard.starved(w.window));
+    ASSERT_TRUE(w.guard.starved(w.editor));
+    EXPECT_FALSE(w.editorShadow->isEnabled());
     // The main window's picture is back at the next try; the editor's is not.
     windowPicture = true;
-    guard.retry();
-    ASSERT_FALSE(guard.starved(window));
-    EXPECT_TRUE(shadow->isEnabled());
-    EXPECT_TRUE(guard.starved(editor));
-    EXPECT_FALSE(editorShadow->isEnabled()) << "the main window's recovery turned the editor's shadow on";
+    w.guard.retry();
+    ASSERT_FALSE(w.guard.starved(w.window));
+    EXPECT_TRUE(w.shadow->isEnabled());
+    EXPECT_TRUE(w.guard.starved(w.editor));
+    EXPECT_FALSE(w.editorShadow->isEnabled()) << "the main window's recovery turned the editor's shadow on";
     editorPicture = true;
-    ASSERT_TRUE(testloop::ProcessUntil([&] { return !guard.starved(); }));
-    EXPECT_TRUE(editorShadow->isEnabled());
+    ASSERT_TRUE(testloop::ProcessUntil([&] { return !w.guard.starved(); }));
+    EXPECT_TRUE(w.editorShadow->isEnabled());
 }
