@@ -1,9 +1,8 @@
 #include "app/commands.h"
 
-#include "ui/event_failures.h"
-
 #include "app/latin_keys.h"
 #include "ui/debug_log.h"
+#include "ui/event_failures.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

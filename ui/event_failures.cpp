@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <memory>
 
 namespace pq {
 
@@ -97,8 +96,7 @@ void TellAfterEvent(const QString& text) noexcept
     FailureTeller* teller = Teller();
     if (!teller || !teller->box || gTelling.exchange(true))
         return;
-    // After the event, when what failed has let go of its memory. A box
-    // that fails itself ends the boxes; stderr still hears of later ones.
+    // After the event, when what failed has let go of its memory.
     try {
         if (!QMetaObject::invokeMethod(teller, [teller, text] { teller->tell(text); }, Qt::QueuedConnection))
             gTelling = false;

@@ -17,9 +17,10 @@
 #include "platform/thread_start.h"
 #include "platform/ui_bridge.h"
 
-#include "platform/memory_reserve.h"
 #include "platform/simd_state.h"
+
 #include "app/picture_rescue.h"
+#include "platform/memory_reserve.h"
 #include "ui/event_failures.h"
 #include "ui/memory_watch.h"
 #include "ui/paint_memory_guard.h"
