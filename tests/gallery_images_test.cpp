@@ -157,6 +157,11 @@ TEST(GalleryStore, OpaqueImagesComeBackAsJpegTransparentOnesExactly)
     ASSERT_FALSE(jpeg.isNull());
     EXPECT_TRUE(testimg::ImagesNear(opaque, jpeg, 8));
     EXPECT_TRUE(store.image(1).sameAs(jpeg)) << "the last decoded image is kept";
+    EXPECT_FALSE(jpeg.sameAs(opaque));
+    EXPECT_EQ(store.imageId(1), opaque.id()) << "the id of the image added";
+    EXPECT_EQ(store.imageId(0), clear.id());
+    EXPECT_EQ(store.imageId(2), 0u);
+    EXPECT_EQ(store.imageId(-1), 0u);
 }
 
 TEST(GalleryStore, ReusesTheHistorysBytes)

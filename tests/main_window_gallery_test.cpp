@@ -178,6 +178,34 @@ TEST_F(Gallery, SetAsResultAndSourceFitToTheOtherImage)
     EXPECT_EQ(doc().resultImage.pixel(0, 0), Premul(9, 9, 9)) << "the result stays";
 }
 
+// Tiles are stored re-encoded; the tile of the picture shown is still that
+// picture, so making it the source adds only the source tile.
+TEST_F(Gallery, SetAsSourceAddsAResultTileOnlyWhenTheResultDiffers)
+{
+    ASSERT_TRUE(window->documentActions().openImageFile(writeImage(QStringLiteral("p.png"), Photo(96, 64))));
+    const gfx::Image original = doc().resultImage;
+    window->selectListedEffect(2, 0); // Black & white
+    window->effectPanel().applyEffect();
+    ASSERT_TRUE(ProcessUntil([&] { return idle() && !doc().resultImage.sameAs(original); }));
+    const gfx::Image result = doc().resultImage;
+    ASSERT_EQ(gallery().tileCount(), 2);
+    doc().gallery.waitForWork();
+    ASSERT_TRUE(doc().gallery.isEncoded(0));
+
+    gallery().setAsSource(0); // the result shown
+    ASSERT_EQ(gallery().tileCount(), 3) << "identical: the source tile alone";
+    EXPECT_TRUE(gallery().tile(0)->isSource());
+    EXPECT_TRUE(doc().sourceImage.sameAs(result));
+    EXPECT_TRUE(doc().resultImage.sameAs(result));
+
+    doc().gallery.waitForWork();
+    gallery().setAsSource(2); // the photo: the result differs from it
+    ASSERT_EQ(gallery().tileCount(), 5) << "different: source and result tiles";
+    EXPECT_FALSE(gallery().tile(0)->isSource());
+    EXPECT_TRUE(gallery().tile(1)->isSource());
+    EXPECT_TRUE(testimg::ImagesNear(original, doc().sourceImage, 8));
+}
+
 TEST_F(Gallery, RefusedWhileAnEffectRuns)
 {
     const gfx::Image photo = Photo(40, 30);

@@ -203,12 +203,23 @@ void GalleryPart::redrawCanvas()
     canvas_.canvasView()->update();
 }
 
+gfx::Image GalleryPart::tileImage(int index)
+{
+    // The store gives back a decoded copy of an encoded tile; the picture
+    // still shown is the same picture, pixel for pixel.
+    const uint64_t id = document_.gallery.imageId(index);
+    for (const gfx::Image* shown : {&document_.resultImage, &document_.sourceImage})
+        if (id != 0 && shown->id() == id)
+            return *shown;
+    return document_.gallery.image(index);
+}
+
 void GalleryPart::setAsSource(int index)
 {
     // Refused while an effect runs: the run reads the source.
     if (!document_.gallery.isValidIndex(index) || document_.resultImage.isNull() || !document_.canReplaceDocument())
         return;
-    gfx::Image image = document_.gallery.image(index);
+    gfx::Image image = tileImage(index);
     if (image.isNull())
         return;
     const gfx::Image result = document_.resultImage;
@@ -227,7 +238,7 @@ void GalleryPart::setAsResult(int index)
 {
     if (!document_.gallery.isValidIndex(index) || !document_.canReplaceDocument())
         return;
-    gfx::Image image = document_.gallery.image(index);
+    gfx::Image image = tileImage(index);
     if (image.isNull())
         return;
     const gfx::Image source = document_.sourceImage;

@@ -73,6 +73,8 @@ public:
     void tileLeftPressed(GalleryTile* tile);
 
 private:
+    // The tile's image; the document's own when the tile was made from it.
+    gfx::Image tileImage(int index);
     void pruneDeletedTiles();
     void dragTile(GalleryTile* tile);
     void redrawCanvas();

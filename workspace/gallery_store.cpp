@@ -83,6 +83,7 @@ void GalleryStore::add(const gfx::Image& image, bool isSource, const QString& fi
     entry->tile.width = image.width();
     entry->tile.height = image.height();
     entry->pending = image;
+    entry->imageId = image.id();
     bool threadless = false;
     {
         std::lock_guard lock(mutex_);
@@ -125,6 +126,14 @@ QImage GalleryStore::thumbnail(int index) const
     if (index < 0 || index >= int(entries_.size()))
         return {};
     return entries_[size_t(index)]->thumbnail;
+}
+
+uint64_t GalleryStore::imageId(int index) const
+{
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= int(entries_.size()))
+        return 0;
+    return entries_[size_t(index)]->imageId;
 }
 
 bool GalleryStore::isEncoded(int index) const

@@ -75,6 +75,9 @@ public:
     // from its bytes. Null for an invalid index or bytes that no longer
     // decode.
     gfx::Image image(int index);
+    // The id of the image the tile was made from (0 for an invalid index):
+    // image() gives back a decoded copy once the tile is encoded.
+    uint64_t imageId(int index) const;
     bool isEncoded(int index) const;
 
     uint64_t capBytes() const { return capBytes_; }
@@ -91,6 +94,7 @@ private:
     struct Entry {
         Tile tile;
         uint64_t serial = 0;
+        uint64_t imageId = 0;
         gfx::Image pending;
         QByteArray data;
         QImage thumbnail;
