@@ -1,8 +1,9 @@
-// The picture follows the window: a window of another size, an image of
-// another size after undo, redo or a resize fit it to the view again, and
+// The picture follows the window: a window of another size or a resize
+// fits it to the view again, undo and redo keep the zoom and centre it, and
 // the zoom read-out tells the zoom shown, in every language.
 #include "app/interface_languages.h"
 #include "app/interface_zoom.h"
+#include "app/manual_brush.h"
 #include "app/main_window.h"
 #include "app/document_panels.h"
 #include "app/selector_panels.h"
@@ -10,10 +11,13 @@
 #include "app/window_edges.h"
 #include "app/window_geometry.h"
 #include "gfx/codec.h"
+#include "panels/brush_canvas.h"
+#include "panels/brush_panel.h"
 #include "image_compare.h"
 #include "ui/translate.h"
 #include "ui/widgets/icon_button.h"
 #include "workspace/canvas_area.h"
+#include "workspace/canvas_view.h"
 #include "workspace/canvas_zoom.h"
 #include "workspace/document_actions.h"
 
@@ -70,6 +74,25 @@ protected:
         const QString shown = QString::number(pq::ZoomPercent(fit.zoom)) + QStringLiteral("%");
         if (zoomText() != shown)
             return ::testing::AssertionFailure() << "read-out " << zoomText().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The zoom and its read-out are those before the step, the picture is
+    // centred at that zoom, and the canvas is that of the picture shown.
+    ::testing::AssertionResult keptAndCentred(float zoom, const QString& readOut)
+    {
+        const QSize image = doc().resultImage.size();
+        const QSize view = canvas().viewportSize();
+        if (doc().zoom != zoom)
+            return ::testing::AssertionFailure() << "zoom " << doc().zoom << ", was " << zoom;
+        if (zoomText() != readOut)
+            return ::testing::AssertionFailure() << "read-out " << zoomText().toStdString();
+        const QPointF centred = pq::CenteredPan(QSizeF(view), image, doc().zoom);
+        if (std::abs(doc().pan.x() - centred.x()) > 1e-3 || std::abs(doc().pan.y() - centred.y()) > 1e-3)
+            return ::testing::AssertionFailure() << "pan " << doc().pan.x() << "," << doc().pan.y();
+        const QSize canvasSize = canvas().canvasView()->canvasSize;
+        if (canvasSize != pq::PaintBoxSize(image, doc().zoom, view))
+            return ::testing::AssertionFailure() << "canvas " << canvasSize.width() << "x" << canvasSize.height();
         return ::testing::AssertionSuccess();
     }
 
@@ -138,7 +161,7 @@ TEST_F(Refit, AnotherInterfaceSizeFitsThePictureToTheViewItLeaves)
     }
 }
 
-TEST_F(Refit, UndoingAFrameFitsTheSmallerPictureAndRedoTheLargerOne)
+TEST_F(Refit, UndoAndRedoOfAnotherSizeKeepTheZoomAndCentreThePicture)
 {
     open(800, 600);
     const QSize photo = doc().resultImage.size();
@@ -152,14 +175,49 @@ TEST_F(Refit, UndoingAFrameFitsTheSmallerPictureAndRedoTheLargerOne)
     EXPECT_TRUE(isFitted()) << "framed";
 
     canvas().zoomIn();
+    const float framedZoom = doc().zoom;
+    const QString framedText = zoomText();
+    ASSERT_NE(framedText, QString::number(pq::ZoomPercent(fitted().zoom)) + QStringLiteral("%"));
     window->documentActions().undo();
     ASSERT_EQ(doc().resultImage.size(), photo);
-    EXPECT_TRUE(isFitted()) << "frame undone";
-
-    canvas().zoomIn();
+    EXPECT_TRUE(keptAndCentred(framedZoom, framedText)) << "frame undone";
     window->documentActions().redo();
     ASSERT_NE(doc().resultImage.size(), photo);
-    EXPECT_TRUE(isFitted()) << "frame redone";
+    EXPECT_TRUE(keptAndCentred(framedZoom, framedText)) << "frame redone";
+
+    window->documentActions().undo();
+    canvas().zoomOut();
+    canvas().zoomOut();
+    const float zoom = doc().zoom;
+    const QString text = zoomText();
+    window->commands().run(QStringLiteral("rotateLeft"));
+    ASSERT_EQ(doc().resultImage.size(), photo.transposed());
+    window->documentActions().undo();
+    ASSERT_EQ(doc().resultImage.size(), photo);
+    EXPECT_TRUE(keptAndCentred(zoom, text)) << "rotation undone";
+    window->documentActions().redo();
+    ASSERT_EQ(doc().resultImage.size(), photo.transposed());
+    EXPECT_TRUE(keptAndCentred(zoom, text)) << "rotation redone";
+}
+
+// With the manual brush open the view stays as it is; the brush takes the
+// image of the step.
+TEST_F(Refit, UndoWithTheBrushOpenKeepsTheViewAndBindsTheBrush)
+{
+    open(800, 600);
+    window->commands().run(QStringLiteral("rotateLeft"));
+    canvas().zoomIn();
+    window->manualBrush().open();
+    pq::BrushPanel* brush = window->manualBrush().panel();
+    ASSERT_NE(brush, nullptr);
+    doc().pan += QPointF(35, -20);
+    const float zoom = doc().zoom;
+    const QPointF pan = doc().pan;
+    window->documentActions().undo();
+    ASSERT_EQ(doc().resultImage.size(), QSize(800, 600));
+    EXPECT_FLOAT_EQ(doc().zoom, zoom);
+    EXPECT_EQ(doc().pan, pan) << "not centred";
+    EXPECT_EQ(brush->mask().imageSize(), QSize(800, 600));
 }
 
 TEST_F(Refit, UndoOfAStepOfTheSameSizeKeepsTheZoom)

@@ -212,17 +212,6 @@ void CanvasArea::followWindowSize(QSize windowSize)
         fitToView();
 }
 
-void CanvasArea::showReplacedImage(QSize previousSize)
-{
-    if (document_.resultImage.isNull())
-        return;
-    if (document_.resultImage.size() != previousSize) {
-        fitToView();
-        return;
-    }
-    centreImage();
-}
-
 void CanvasArea::updateCanvasSize()
 {
     const gfx::Image& image = document_.resultImage;

@@ -34,14 +34,13 @@ public:
     void zoomOut();
     void wheel(int delta, QPointF anchor);
     void fitToView();
+    // Centred at the zoom it has; the zoom, its read-out and the canvas size
+    // stay.
     void centreImage();
     void actualSizeAndCentre();
     // The picture follows the window: once the window has another size
     // than at the last fit, the picture is fitted to the view again.
     void followWindowSize(QSize windowSize);
-    // After an image of another size replaced the one shown (undo, redo,
-    // resize): fitted anew; same size: centred at the zoom it had.
-    void showReplacedImage(QSize previousSize);
     // The canvas size of the zoomed image, never smaller than the viewport.
     void updateCanvasSize();
 

@@ -240,13 +240,13 @@ void DocumentActions::restoreFromHistory(bool back)
         return;
     if (source.isNull())
         source = document_.sourceImage;
-    const QSize shownSize = document_.resultImage.size();
     if (!document_.replaceDocument(source, display))
         return;
     if (!brushPanelTakesImage || !brushPanelTakesImage()) {
-        // A frame undone or redone changes the size: the picture is fitted.
-        canvas_.showReplacedImage(shownSize);
-        canvas_.updateDivider();
+        // The zoom stays; a step of another size (rotate, frame, crop)
+        // needs a canvas of its size.
+        canvas_.updateCanvasSize();
+        canvas_.centreImage();
     }
     canvas_.canvasView()->update();
 }
