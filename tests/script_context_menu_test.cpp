@@ -178,7 +178,7 @@ TEST_F(ContextMenu, AnyOtherPressInTheScriptOrClosingTheEditorHidesIt)
     EXPECT_FALSE(menu()->isVisible());
 }
 
-TEST_F(ContextMenu, ItsColoursFollowTheThemeAndTheRowUnderTheMouseLightsUp)
+TEST_F(ContextMenu, ItsColoursFollowTheThemeAndOnlyTheRowUnderTheMouseLightsUp)
 {
     struct Look {
         ThemeMode mode;
@@ -202,6 +202,11 @@ TEST_F(ContextMenu, ItsColoursFollowTheThemeAndTheRowUnderTheMouseLightsUp)
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(row, &leave);
         EXPECT_EQ(PixelOf(menu(), RowGround(row)).rgba(), look.fill);
+        // A row lit as the menu went is dark when it opens again.
+        QApplication::sendEvent(row, &enter);
+        QTest::mouseClick(text(), Qt::LeftButton, {}, QPoint(300, 200));
+        RightPress(text(), QPoint(60, 40));
+        EXPECT_EQ(PixelOf(menu(), RowGround(row)).rgba(), look.fill) << "opened again";
 
         QLabel* caption = row->findChild<QLabel*>();
         caption->ensurePolished();
@@ -209,18 +214,6 @@ TEST_F(ContextMenu, ItsColoursFollowTheThemeAndTheRowUnderTheMouseLightsUp)
         const QStringList found = fitcheck::CheckTree(menu(), menu()->grab().toImage());
         EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
     }
-}
-
-// A row lit when the menu went stays dark when it opens again elsewhere.
-TEST_F(ContextMenu, ItOpensWithNoRowLit)
-{
-    RightPress(text(), QPoint(40, 40));
-    QWidget* row = menu()->row(0);
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(row, &enter);
-    QTest::mouseClick(text(), Qt::LeftButton, {}, QPoint(300, 200));
-    RightPress(text(), QPoint(60, 40));
-    EXPECT_EQ(PixelOf(menu(), RowGround(row)).rgba(), 0xFF314158u);
 }
 
 // At every interface size, opened at any corner of the script and in
