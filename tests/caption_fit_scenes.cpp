@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/manual_brush.h"
 #include "app/panel_host.h"
+#include "app/script_editor/script_context_menu.h"
 #include "app/script_editor/script_editor.h"
 #include "app/script_editor/script_reference_panel.h"
 #include "app/splash.h"
@@ -294,14 +295,15 @@ void AddScriptEditorScenes(std::vector<Scene>& scenes, MainWindow* w)
                           Editor(w)->blendModeList()->hidePopup();
                           Editor(w)->blendModeList()->hide();
                       }});
+    // Opened at the script's far corner: it must move back inside.
     Scene menu{QStringLiteral("script context menu"),
                [editor]() -> QWidget* {
-                   QPlainTextEdit* memo = editor()->memo();
-                   emit memo->customContextMenuRequested(QPoint(40, 40));
-                   return nullptr;
+                   QWidget* text = editor()->memo()->viewport();
+                   QTest::mouseClick(text, Qt::RightButton, {}, text->rect().bottomRight() - QPoint(2, 2));
+                   return editor()->contextMenu();
                },
-               [] {}};
-    menu.runsOwnLoop = true;
+               [w] { Editor(w)->contextMenu()->hide(); }};
+    menu.floating = [w] { return QList<Floating>{{Editor(w)->contextMenu(), {}}}; };
     scenes.push_back(menu);
     // A run: the mini panel, then the whole editor while it runs, then its
     // end, with and without an error.

@@ -2,6 +2,7 @@
 // closing, theme.
 #include "app/script_editor/script_editor.h"
 
+#include "app/script_editor/script_context_menu.h"
 #include "app/script_editor/script_reference_panel.h"
 #include "app/work_area.h"
 #include "platform/numeric.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -142,7 +142,7 @@ ScriptEditor::ScriptEditor(QWidget* owner, const std::function<bool()>& software
 
     reference_ = new ScriptReferencePanel(background_);
     reference_->setGraphicsEffect(Shadow(reference_));
-    buildContextMenu();
+    contextMenu_ = new ScriptContextMenu(memo_, background_);
 
     // Creation order of the content: the example, the library.
     memo_->setPlainText(StartupScriptText());
@@ -293,21 +293,6 @@ QWidget* ScriptEditor::buildMiniPanel()
     rows->addWidget(miniProgress_);
     rows->addLayout(buttons);
     return page;
-}
-
-void ScriptEditor::buildContextMenu()
-{
-    // The editor's own menu replaces the platform's.
-    memo_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(memo_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("CtxMenu"));
-        menu.addAction(Translate(QStringLiteral("Cut")), memo_, &QPlainTextEdit::cut);
-        menu.addAction(Translate(QStringLiteral("Copy")), memo_, &QPlainTextEdit::copy);
-        menu.addAction(Translate(QStringLiteral("Paste")), memo_, &QPlainTextEdit::paste);
-        menu.addAction(Translate(QStringLiteral("Select all")), memo_, &QPlainTextEdit::selectAll);
-        menu.exec(memo_->mapToGlobal(at));
-    });
 }
 
 QPushButton* ScriptEditor::button(const QString& name) const
@@ -567,6 +552,7 @@ void ScriptEditor::applyEditorTheme()
     SetDesignStyleSheet(scriptList_, comboSheet);
     SetDesignStyleSheet(blendModes_, comboSheet);
     reference_->applyTheme();
+    contextMenu_->applyTheme(light);
 }
 
 void ScriptEditor::showEvent(QShowEvent* event)
@@ -589,6 +575,7 @@ void ScriptEditor::closeEvent(QCloseEvent* event)
         return;
     }
     stopCubeAnimation();
+    contextMenu_->hide();
     if (closed)
         closed();
     event->accept();

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace pq {
 
 class NeonCube;
+class ScriptContextMenu;
 class ScriptReferencePanel;
 
 // The script editor: a borderless window kept above the main window, with
@@ -126,6 +127,7 @@ public:
     QProgressBar* miniProgress() const { return miniProgress_; }
     NeonCube* cube() const { return cube_; }
     ScriptReferencePanel* reference() const { return reference_; }
+    ScriptContextMenu* contextMenu() const { return contextMenu_; }
     QPushButton* button(const QString& name) const;
 
 protected:
@@ -139,7 +141,6 @@ private:
     QWidget* buildBottomBar();
     QWidget* buildPalette();
     QWidget* buildMiniPanel();
-    void buildContextMenu();
     void addInsertButton(QVBoxLayout* layout, const QString& name, const QString& caption, const QString& hint,
                          std::function<void()> action);
     void showBlendModes(QPushButton* anchor);
@@ -168,6 +169,7 @@ private:
     NeonCube* cube_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     ScriptReferencePanel* reference_ = nullptr;
+    ScriptContextMenu* contextMenu_ = nullptr;
     QLabel* status_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QComboBox* scriptList_ = nullptr;
