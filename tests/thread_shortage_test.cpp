@@ -11,8 +11,12 @@
 #include "workspace/display_cache.h"
 #include "workspace/gallery_store.h"
 
+#include <QElapsedTimer>
+
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace pqtest;
@@ -53,6 +57,18 @@ gfx::Image PaintOnThisThread(const gfx::Image& source, int number)
     return dest.snapshot();
 }
 
+bool StartedThreadsFallTo(int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (platform::RunningStartedThreads() > count) {
+        if (clock.elapsed() > 10000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 using ThreadShortage = RuntimeTest;
 
 // The effects that hand work to pool helpers, and one of rows.
@@ -74,7 +90,8 @@ TEST_F(ThreadShortage, EffectsPaintTheSamePicturesWhicheverHelpersStart)
             // Three helpers start, the fourth does not: two go again.
             RefusedThreadStarts room([](int n) { return n >= 3; }, 4);
             oneHelper = PaintOnThisThread(source, number);
-            EXPECT_LE(platform::RunningStartedThreads(), 1) << number;
+            // The two told to go leave when next scheduled.
+            EXPECT_TRUE(StartedThreadsFallTo(1)) << number;
         }
         ASSERT_FALSE(helped.isNull()) << number;
         EXPECT_TRUE(SameBytes(helped, alone)) << number << " without helpers";
