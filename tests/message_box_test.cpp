@@ -136,6 +136,17 @@ public:
     }
 };
 
+// No box shows a picture beside its text: a question's "?" was the one
+// that did.
+TEST(MessageBox, NoBoxShowsAPicture)
+{
+    for (const bool question : {false, true}) {
+        auto box = pq::MakeMessageBox(nullptr, QStringLiteral("There are unsaved changes.\nExit anyway?"), question);
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << question;
+        EXPECT_TRUE(box->iconPixmap().isNull()) << question;
+    }
+}
+
 // The buttons show their captions alone, where the style would set a stock
 // icon beside them (the OK tick sat against "OK").
 TEST(MessageBox, ButtonsCarryNoStockIcon)

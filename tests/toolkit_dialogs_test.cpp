@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -204,7 +205,7 @@ TEST(ToolkitDialogs, AComboFilledAsTheDialogShowsShowsItsEntryWhole)
 // A file dialog over a folder, shown once its files are listed.
 class ListedFolder {
 public:
-    explicit ListedFolder(const QStringList& names)
+    explicit ListedFolder(const QStringList& names, QWidget* parent = nullptr) : dialog(parent)
     {
         for (const QString& name : names) {
             QFile file(QDir(folder_.path()).filePath(name));
@@ -232,6 +233,25 @@ public:
     // What the style keeps beside an item's text.
     int itemMargins() const { return 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1); }
     int column(int index) const { return list->header()->sectionSize(index); }
+    int columnsWidth() const
+    {
+        int total = 0;
+        for (int c = 0; c < list->header()->count(); ++c)
+            total += list->header()->isSectionHidden(c) ? 0 : column(c);
+        return total;
+    }
+    // Every column as wide as each of its entries and its heading.
+    void expectWholeColumns() const
+    {
+        for (int c = 0; c < list->header()->count(); ++c) {
+            if (list->header()->isSectionHidden(c))
+                continue;
+            EXPECT_GE(column(c), list->header()->sectionSizeHint(c)) << "heading of " << c;
+            const int icon = c == 0 ? list->iconSize().width() : 0;
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                EXPECT_GE(column(c), textWidth(row, c) + itemMargins() + icon) << text(row, c).toStdString();
+        }
+    }
 
     QTemporaryDir folder_;
     QFileDialog dialog;
@@ -250,11 +270,53 @@ TEST(ToolkitDialogs, FileListShowsWholeNamesAndSizes)
             EXPECT_GE(shown.column(1), shown.textWidth(row, 1) + shown.itemMargins()) << scale << " " << shown.text(row, 1).toStdString();
         }
         // Short names leave no gap: the columns fill the list.
-        int total = 0;
-        for (int c = 0; c < shown.list->header()->count(); ++c)
-            total += shown.list->header()->isSectionHidden(c) ? 0 : shown.column(c);
-        EXPECT_GE(total, shown.list->viewport()->width()) << scale;
+        EXPECT_GE(shown.columnsWidth(), shown.list->viewport()->width()) << scale;
     }
+}
+
+// The list narrowed (by the user, or by a scroll bar that comes with more
+// files): the columns still fill it and no more.
+TEST(ToolkitDialogs, ColumnsFollowTheListsWidth)
+{
+    const ScaleGuard guard;
+    pq::SetInterfaceScale(1.0);
+    ListedFolder shown({QStringLiteral("a.jpg"), QStringLiteral("b.png")});
+    for (const int narrower : {120, 60}) {
+        const int before = shown.list->viewport()->width();
+        shown.dialog.resize(shown.dialog.width() - narrower, shown.dialog.height());
+        ASSERT_TRUE(ProcessUntil([&] { return shown.list->viewport()->width() < before; }));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(shown.columnsWidth(), shown.list->viewport()->width()) << narrower;
+        shown.expectWholeColumns();
+    }
+}
+
+// A folder listed before is only entered again: its columns are its own,
+// not those of the folder shown last.
+TEST(ToolkitDialogs, AFolderEnteredAgainGetsItsColumnsBack)
+{
+    const ScaleGuard guard;
+    pq::SetInterfaceScale(1.0);
+    const QString longName = QStringLiteral("Sommerurlaub an der Nordsee - Tag 12 - Strand und Dünen.jpg");
+    ListedFolder shown({longName});
+    const double needed = shown.textWidth(0, 0) + shown.list->iconSize().width();
+    ASSERT_GE(shown.column(0), needed);
+    const QTemporaryDir other;
+    QFile(QDir(other.path()).filePath(QStringLiteral("b.jpg"))).open(QIODevice::WriteOnly);
+    auto* model = shown.dialog.findChild<QFileSystemModel*>();
+    QSignalSpy listed(model, &QFileSystemModel::directoryLoaded);
+    shown.dialog.setDirectory(other.path());
+    ASSERT_TRUE(ProcessUntil([&] { return !listed.isEmpty() && shown.list->model()->rowCount(shown.list->rootIndex()) == 1; }));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_LT(shown.column(0), needed) << "the short name's column";
+    // Back to the first folder, which the model holds already.
+    shown.dialog.setDirectory(shown.folder_.path());
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(shown.text(0, 0), longName);
+    EXPECT_GE(shown.column(0), needed);
 }
 
 TEST(ToolkitDialogs, ANameLongerThanTheListLeavesItsSizeInSight)
@@ -265,6 +327,45 @@ TEST(ToolkitDialogs, ANameLongerThanTheListLeavesItsSizeInSight)
     ASSERT_GT(shown.textWidth(0, 0), shown.list->viewport()->width());
     EXPECT_LE(shown.column(0) + shown.column(1), shown.list->viewport()->width());
     EXPECT_GE(shown.column(1), shown.textWidth(0, 1) + shown.itemMargins());
+    // The dialog grew for it as far as its screen lets it, and no further.
+    EXPECT_EQ(shown.dialog.width(), pq::DialogRoom(shown.dialog).width());
+    EXPECT_TRUE(pq::DialogRoom(shown.dialog).contains(shown.dialog.geometry()));
+}
+
+// On a wide screen the dialog grows until every column shows whole beside
+// the names: Russian headings and types at 150 % on 2560 x 1440, where the
+// designed width cut the types off.
+TEST(FileDialogScreenFit, EveryColumnShowsWholeOnAWideScreen)
+{
+    QScreen* qhd = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String("qhd"))
+            qhd = screen;
+    if (!qhd)
+        GTEST_SKIP() << "no 2560 x 1440 screen: run through ctest (tests/offscreen_screens.json)";
+    const ScaleGuard guard;
+    pq::SetInterfaceScale(1.5);
+    pq::ToolkitTranslation toolkit;
+    toolkit.apply(QStringLiteral("ru"));
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QWidget window;
+    window.setGeometry(qhd->availableGeometry().adjusted(100, 100, -100, -100));
+    window.show();
+    ASSERT_EQ(window.screen(), qhd);
+    {
+        const ListedFolder shown({QStringLiteral("Отпуск на море 2024 - вид с балкона на закат.jpg"),
+                                  QStringLiteral("Sommerurlaub an der Nordsee - Tag 1 - Abend.png"), QStringLiteral("a.webp")},
+                                 &window);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        const int designed = pq::Units(pq::kFileDialogSize.width());
+        EXPECT_GT(shown.dialog.width(), designed) << "grew for its columns";
+        EXPECT_TRUE(pq::DialogRoom(shown.dialog).contains(shown.dialog.geometry()));
+        shown.expectWholeColumns();
+        EXPECT_LE(shown.columnsWidth(), shown.list->viewport()->width()) << "every column in sight";
+    }
+    QLocale::setDefault(savedLocale);
 }
 
 } // namespace

@@ -20,8 +20,8 @@ namespace pq {
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text, bool question)
 {
-    auto box = std::make_unique<QMessageBox>(question ? QMessageBox::Question : QMessageBox::NoIcon,
-                                             QStringLiteral("Pastelloquin"), text,
+    // No picture beside the text, a question's "?" neither.
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Pastelloquin"), text,
                                              question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("messageBox"));
     box->setFont(InterfaceFont(Units(14)));

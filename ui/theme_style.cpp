@@ -95,9 +95,9 @@ QFont InterfaceFont(int pixelSize, QFont::Weight weight)
     return font;
 }
 
-QString SpinBoxArrowsStyle()
+QString SpinBoxArrowsStyle(const QString& scope)
 {
-    return QStringLiteral(
+    QString css = QStringLiteral(
         "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { background: transparent; border: none;"
         " border-radius: 3px; width: 14px; }"
         "QAbstractSpinBox::up-button { subcontrol-position: top right; margin: 3px 3px 0px 0px; }"
@@ -105,6 +105,9 @@ QString SpinBoxArrowsStyle()
         "QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: #374151; }"
         "QAbstractSpinBox::up-arrow { image: url(:/spin_arrows/up.svg); width: 8px; height: 5px; }"
         "QAbstractSpinBox::down-arrow { image: url(:/spin_arrows/down.svg); width: 8px; height: 5px; }");
+    if (!scope.isEmpty())
+        css.replace(QStringLiteral("QAbstractSpinBox::"), scope + QStringLiteral(" QAbstractSpinBox::"));
+    return css;
 }
 
 QString ComboBoxArrowStyle()
@@ -222,6 +225,9 @@ QMenu::item:disabled { color: @muted; }
 QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
 )");
     css += ComboBoxArrowStyle();
+    // The number boxes of the toolkit's dialogs (the colour dialog's) get
+    // a field of their own above.
+    css += SpinBoxArrowsStyle(QStringLiteral("QDialog"));
     const QStringList keys{QStringLiteral("@frame"), QStringLiteral("@panel"), QStringLiteral("@raised"),
                            QStringLiteral("@plate"), QStringLiteral("@card"), QStringLiteral("@line"),
                            QStringLiteral("@border"), QStringLiteral("@muted"), QStringLiteral("@text"),

@@ -57,8 +57,9 @@ QString MainStyleSheet(const UiPalette& palette);
 QString ThemeStyleSheet(const QString& resourceName);
 
 // Rules for the up and down arrows of number boxes, to follow a sheet that
-// gives them a field of their own (the toolkit's arrows vanish there).
-QString SpinBoxArrowsStyle();
+// gives them a field of their own (the toolkit's arrows vanish there); a
+// `scope` ("QDialog") limits them to the boxes inside such widgets.
+QString SpinBoxArrowsStyle(const QString& scope = {});
 // The same arrow for combo boxes, on a drop-down without a frame of its
 // own (the toolkit's would show outside a rounded border). The main
 // window's sheet has it; a part laid out at a scale of its own repeats it.

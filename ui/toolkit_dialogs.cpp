@@ -1,6 +1,7 @@
 #include "ui/toolkit_dialogs.h"
 
 #include "ui/event_failures.h"
+#include "ui/file_dialog_fit.h"
 #include "ui/interface_scale.h"
 #include "ui/theme_style.h"
 #include "ui/widgets/button_room.h"
@@ -8,14 +9,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QPalette>
 #include <QScreen>
-#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTreeView>
@@ -36,9 +38,6 @@ namespace {
 constexpr int kIconSize = 16;
 // Part of the screen's work area a dialog may take.
 constexpr double kScreenShare = 0.9;
-
-// The side list of places no wider than a quarter of the dialog.
-constexpr int kSidebarShare = 4;
 
 const QScreen* ScreenOf(const QDialog& dialog)
 {
@@ -75,19 +74,31 @@ void WidenCombosToEntries(QDialog& dialog)
     }
 }
 
-// The side list of places as wide as its entries, within its share.
-void FitSidebar(QFileDialog& dialog)
+// A completer's list is a window of its own, outside the dialog's style
+// sheet: it takes the theme's colours and the dialog's font and icons. It
+// is made here, before the first key asks for it, and its rows are all of
+// one height (one line, one icon), so a long folder lays out in one pass.
+void FitCompleterLists(QDialog& dialog, QSize icon)
 {
-    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
-    auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
-    if (!splitter || !sidebar || splitter->count() != 2 || splitter->widget(0) != sidebar)
-        return;
-    const QList<int> sizes = splitter->sizes();
-    const int total = sizes[0] + sizes[1];
-    const int entries = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + Units(8);
-    const int width = std::min(entries, total / kSidebarShare);
-    if (width > 0)
-        splitter->setSizes({width, total - width});
+    const UiPalette& theme = CurrentPalette();
+    for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        const QCompleter* completer = edit->completer();
+        if (!completer || completer->completionMode() == QCompleter::InlineCompletion)
+            continue;
+        QAbstractItemView* list = completer->popup();
+        QPalette colours = list->palette();
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            colours.setColor(role, theme.raised);
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            colours.setColor(role, theme.text);
+        colours.setColor(QPalette::Highlight, theme.accentFill);
+        colours.setColor(QPalette::HighlightedText, QColor(Qt::white));
+        list->setPalette(colours);
+        list->setFont(dialog.font());
+        list->setIconSize(icon);
+        if (auto* rows = qobject_cast<QListView*>(list))
+            rows->setUniformItemSizes(true);
+    }
 }
 
 // Runs a fit each time a dialog shows: some dialogs fill their lists only
@@ -123,6 +134,7 @@ void FitToolkitDialog(QDialog& dialog, QSize designSize)
         button->setIconSize(icon);
     for (QComboBox* box : dialog.findChildren<QComboBox*>())
         box->setIconSize(icon);
+    FitCompleterLists(dialog, icon);
     WidenButtonsToCaptions(&dialog);
     if (designSize.isEmpty()) {
         new FitAtShow(dialog, [&dialog] { // owned by the dialog
@@ -132,55 +144,28 @@ void FitToolkitDialog(QDialog& dialog, QSize designSize)
         return;
     }
     QSize size(Units(designSize.width()), Units(designSize.height()));
-    if (const QScreen* screen = ScreenOf(dialog)) {
-        const QSize room = screen->availableGeometry().size();
-        size = size.boundedTo(QSize(int(room.width() * kScreenShare), int(room.height() * kScreenShare)));
-    }
+    if (const QRect room = DialogRoom(dialog); !room.isEmpty())
+        size = size.boundedTo(room.size());
     dialog.resize(size);
+}
+
+QRect DialogRoom(const QDialog& dialog)
+{
+    const QScreen* screen = ScreenOf(dialog);
+    if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    QRect room(0, 0, int(area.width() * kScreenShare), int(area.height() * kScreenShare));
+    room.moveCenter(area.center());
+    return room;
 }
 
 void FitFileDialog(QFileDialog& dialog)
 {
     FitToolkitDialog(dialog, kFileDialogSize);
     // A dialog the platform draws has no list of ours to fit.
-    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!list)
-        return;
-    new FitAtShow(dialog, [&dialog, list] { // owned by the dialog
-        FitSidebar(dialog);
-        FitFileColumns(*list);
-    });
-    // The model reads each folder on a thread of its own and says when it
-    // has listed it.
-    if (auto* model = dialog.findChild<QFileSystemModel*>())
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, list, [list] { FitFileColumns(*list); });
-}
-
-void FitFileColumns(QTreeView& view)
-{
-    QHeaderView* header = view.header();
-    // The tree's own measure, public through its base.
-    const QAbstractItemView& items = view;
-    const int count = header->count();
-    if (count == 0)
-        return;
-    int others = 0;
-    for (int column = 1; column < count; ++column) {
-        if (header->isSectionHidden(column))
-            continue;
-        const int width = std::max(items.sizeHintForColumn(column), header->sectionSizeHint(column));
-        header->resizeSection(column, width);
-        others += width;
-    }
-    const int names = std::max(items.sizeHintForColumn(0), header->sectionSizeHint(0));
-    const int room = view.viewport()->width();
-    if (room <= 0) {
-        header->resizeSection(0, names);
-        return;
-    }
-    // The size sits beside the name.
-    const int beside = count > 1 && !header->isSectionHidden(1) ? header->sectionSize(1) : 0;
-    header->resizeSection(0, std::max({room - others, std::min(names, room - beside), 1}));
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        KeepFileListFitted(dialog, *list);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -8,7 +9,6 @@
 
 class QDialog;
 class QFileDialog;
-class QTreeView;
 class QWidget;
 
 namespace pq {
@@ -22,17 +22,17 @@ inline constexpr QSize kFileDialogSize{720, 480};
 // A stock dialog in the interface font at the current scale, with icons
 // and buttons to match; a non-empty `designSize` (design units) sizes it,
 // within the screen it opens on, else its contents do, combo boxes as wide
-// as their entries.
+// as their entries. The lists its fields complete from show in the theme's
+// colours.
 void FitToolkitDialog(QDialog& dialog, QSize designSize = {});
 
-// A file dialog fitted as above at kFileDialogSize, whose list columns fit
-// the names and sizes of every folder it lists.
-void FitFileDialog(QFileDialog& dialog);
+// The part of its screen's work area a dialog may take, around the
+// middle; empty without a screen.
+QRect DialogRoom(const QDialog& dialog);
 
-// The file list's columns: sizes, types and dates as wide as their
-// longest entry, names as wide as theirs but never so wide that the size
-// beside them leaves the view; a narrow name column takes the room left.
-void FitFileColumns(QTreeView& view);
+// A file dialog fitted as above at kFileDialogSize, whose list columns fit
+// every folder it lists (KeepFileListFitted).
+void FitFileDialog(QFileDialog& dialog);
 
 // Runs a fitted file dialog that `setup` gives its mode and filters; the
 // chosen files, none when cancelled. Memory that runs short while it is

@@ -24,12 +24,12 @@
 #include "ui/event_failures.h"
 #include "ui/memory_watch.h"
 #include "ui/paint_memory_guard.h"
+#include "ui/program_style.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
     platform::ClearUpperSimdState();
     QApplication::setApplicationName(QStringLiteral("Pastelloquin"));
     QApplication::setApplicationVersion(QString::fromLatin1(pq::kVersionText));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new pq::ProgramStyle(QStringLiteral("Fusion"))); // owned by the application
     platform::SetUiBridge(platform::MakeQtUiBridge());
     pq::InstallEffectCatalogue();
     pq::InitializeEngine();
