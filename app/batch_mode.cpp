@@ -11,6 +11,7 @@
 #include "scripting/script_text.h"
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
+#include "ui/later_siblings_above.h"
 #include "ui/theme.h"
 #include "ui/theme_walk.h"
 #include "ui/toolkit_dialogs.h"
@@ -140,17 +141,18 @@ void BatchMode::placeStartPanel()
     // Between the side panels, so that the effect and its parameters the
     // panel asks for stay in view.
     const int margin = Units(10);
-    QRect room(parts_.canvas.mapTo(&parts_.window, QPoint(0, 0)), parts_.canvas.size());
+    QRect room(parts_.canvas.mapTo(&parts_.frame, QPoint(0, 0)), parts_.canvas.size());
     room.adjust(margin, margin, -margin, -margin);
     if (room.isEmpty())
-        room = parts_.window.rect();
+        room = parts_.frame.rect();
     startPanel_->placeIn(room);
 }
 
 void BatchMode::createControls()
 {
     if (!startPanel_) {
-        startPanel_ = new BatchStartPanel(&parts_.window);
+        startPanel_ = new BatchStartPanel(&parts_.frame);
+        new LaterSiblingsAbove(startPanel_);
         connect(startPanel_->startButton, &QPushButton::clicked, this, [this] { startBatch(); });
         connect(startPanel_->cancelButton, &QPushButton::clicked, this, [this] { closeStartPanel(); });
         connect(startPanel_->closeButton, &QAbstractButton::clicked, this, [this] { closeStartPanel(); });

@@ -29,6 +29,9 @@ class BatchMode : public QObject {
 public:
     struct Parts {
         QWidget& window;
+        // The window's client area: the start panel lies on it with the
+        // menu, popups, windows and boxes, beneath those opened after it.
+        QWidget& frame;
         // The room between the side panels the start panel keeps to.
         QWidget& canvas;
         Document& document;

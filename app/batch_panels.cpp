@@ -43,14 +43,16 @@ void AddShadow(QWidget* widget, double blur)
 // The panel plate both batch panels stand on, in the designed (dark)
 // colours: the light theme's walk recolours it. The lengths of the
 // window's buttons and combo boxes are repeated here: a panel laid out
-// smaller than the window scales its own sheet, not the window's.
+// smaller than the window scales its own sheet, not the window's. The
+// buttons are of fixed height and centre their captions: padding above
+// and below would only cut a small caption's descenders.
 void StylePlate(QWidget* plate, const char* name)
 {
     plate->setObjectName(QString::fromLatin1(name));
     plate->setAttribute(Qt::WA_StyledBackground);
     plate->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 15px; }"
                                         "QLabel { background: transparent; }"
-                                        "QPushButton { padding: 6px 14px; border-radius: 10px; }")
+                                        "QPushButton { padding: 0px 14px; border-radius: 10px; }")
                              .arg(QString::fromLatin1(name), ColorName(kPanelColor))
                          + ComboBoxArrowStyle());
     AddShadow(plate, 8);
@@ -106,6 +108,9 @@ BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
     messageLabel = MakeLabel({}, 14, 0xFFFFFFFF, this);
     messageLabel->setObjectName(QStringLiteral("batchMessageLabel"));
     messageLabel->setWordWrap(true);
+    // Room above and below its lines: a message wrapped onto more lines
+    // than the designed height holds keeps clear of the buttons.
+    messageLabel->setStyleSheet(messageLabel->styleSheet() + QStringLiteral(" padding: 6px 0px;"));
     messageLabel->setMinimumHeight(50);
     cancelButton = MakeButton(QStringLiteral("Cancel batch"), "ghost", this, 200, 33);
     cancelButton->setObjectName(QStringLiteral("batchCancelPreButton"));

@@ -34,11 +34,12 @@ bool BoxKeys::escape() const
             manualBrush.escape();
         return true;
     }
-    if (Try(textWindow, &KeyBox::escape) || Try(batchStart, &KeyBox::escape) || Try(printWindow, &KeyBox::escape))
+    if (Try(textWindow, &KeyBox::escape) || Try(printWindow, &KeyBox::escape))
         return true;
     const bool cropped = Try(cropSelection, &KeyBox::escape);
     const bool donated = Try(donation, &KeyBox::escape);
-    return cropped || donated;
+    // The start panel lies beneath what opened after it: it goes last.
+    return cropped || donated || Try(batchStart, &KeyBox::escape);
 }
 
 } // namespace pq

@@ -16,9 +16,10 @@ struct KeyBox {
 };
 
 // Enter and Esc, in the order they try the boxes. The interface-zoom
-// window, the manual brush (Esc), the text window, the batch's start panel
-// and the print window take the key alone; the crop selection and the
-// donation box both act when both are open.
+// window, the manual brush (Esc), the text window and the print window
+// take the key alone; the crop selection and the donation box both act
+// when both are open; the batch's start panel, beneath them all, takes
+// Esc when none of them is open.
 struct BoxKeys {
     KeyBox interfaceZoom;
     KeyBox manualBrush;

@@ -158,7 +158,10 @@ void MainWindow::wireBoxKeys()
             panels_->closeManualBrush();
     };
     infoBoxes_->donationBlocked = [this] { return !panels_->manualBrushPanel.isNull(); };
-    boxKeys.batchStart.isOpen = [this] { return batch_->startPanel() && batch_->startPanel()->isVisible(); };
+    // Not under a panel over the backdrop: that panel takes its own Esc.
+    boxKeys.batchStart.isOpen = [this] {
+        return batch_->startPanel() && batch_->startPanel()->isVisible() && !panels_->backdropPanelOpen();
+    };
     boxKeys.batchStart.escape = [this] { batch_->closeStartPanel(); };
     boxKeys.printWindow.isOpen = [this] { return printWindow_->isVisible(); };
     boxKeys.printWindow.escape = [this] { printWindow_->hide(); };

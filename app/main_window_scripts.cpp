@@ -53,7 +53,7 @@ void MainWindow::wireScripts()
 {
     scripts_ = std::make_unique<DocumentScripts>(document_, *canvas_, effectPanel());
     batch_ = std::make_unique<BatchMode>(
-        BatchMode::Parts{*this, *canvas_, document_, dialogs_, *actions_, *scripts_, effectPanel(), previewPanel()});
+        BatchMode::Parts{*this, *frame_, *canvas_, document_, dialogs_, *actions_, *scripts_, effectPanel(), previewPanel()});
     batch_->runningChanged = [this](bool running) {
         auto* editor = qobject_cast<ScriptEditor*>(panels_->scriptEditor);
         if (!editor)

@@ -6,9 +6,23 @@
 #include "app/batch_mode.h"
 #include "app/batch_panels.h"
 #include "app/document_scripts.h"
+#include "app/donation_box.h"
+#include "app/editing_tools.h"
+#include "app/info_boxes.h"
+#include "app/interface_languages.h"
 #include "app/interface_zoom.h"
+#include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/monitor_watch.h"
+#include "app/panel_host.h"
+#include "app/update_box.h"
+#include "app/zoom_window.h"
+#include "panels/overlay_host.h"
+#include "workspace/gallery_part.h"
+#include "workspace/gallery_tiles.h"
+#include "workspace/print_window.h"
+#include "workspace/text_tool.h"
+#include "workspace/text_window.h"
 #include "workspace/canvas_area.h"
 #include "engine/runtime/effect_api.h"
 #include "engine/runtime/effect_runtime.h"
@@ -18,6 +32,7 @@
 #include "platform/ui_bridge.h"
 #include "scripting/script_runner.h"
 #include "ui/interface_scale.h"
+#include "ui/widgets/panel_close_button.h"
 #include "ui/widgets/toggle_switch.h"
 #include "workspace/effect_panel.h"
 #include "workspace/preview_panel.h"
@@ -28,7 +43,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QFrame>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -249,6 +266,178 @@ TEST_F(WindowBatch, TheStartPanelKeepsBetweenTheSidePanelsAcrossInterfaceSizes)
         ASSERT_TRUE(ProcessUntil([&] { return canvas.width() != canvasWidth; })) << "the side panels changed";
         ASSERT_EQ(window->size(), windowSize);
         EXPECT_TRUE(ProcessUntil(centred)) << start->geometry().x() << " " << start->geometry().y();
+    }
+}
+
+// Whether `part` lies above `panel`: through its ancestor that shares the
+// panel's parent.
+bool LiesAbove(const QWidget* part, const QWidget* panel)
+{
+    const QWidget* sibling = part;
+    while (sibling && sibling->parentWidget() != panel->parentWidget())
+        sibling = sibling->parentWidget();
+    if (!sibling)
+        return false;
+    const QObjectList& order = panel->parentWidget()->children();
+    return order.indexOf(const_cast<QWidget*>(sibling)) > order.indexOf(const_cast<QWidget*>(panel));
+}
+
+// Whatever opens while the start panel shows lies above it, and the panel
+// stays open beneath with its files.
+TEST_F(WindowBatch, WhatOpensOverTheStartPanelLiesAboveIt)
+{
+    sizeWindow(1366, 768);
+    window->zoom().apply(1.25f, false);
+    QApplication::processEvents();
+    window->commands().run(QStringLiteral("batch"));
+    pq::BatchStartPanel* start = batch().startPanel();
+    ASSERT_TRUE(start && start->isVisible());
+    struct Opener {
+        const char* name;
+        std::function<QWidget*()> open;
+        std::function<void()> close;
+    };
+    pq::MainWindow& w = *window;
+    const std::vector<Opener> openers = {
+        {"main menu", [&] { w.commands().run(QStringLiteral("menu")); return &w.mainMenu(); },
+         [&] { w.commands().run(QStringLiteral("menu")); }},
+        {"language popup",
+         [&] {
+             w.commands().run(QStringLiteral("menu"));
+             w.languages().languageMIClick();
+             return static_cast<QWidget*>(w.languages().popup());
+         },
+         [&] { w.commands().run(QStringLiteral("menu")); }},
+        {"interface-size window", [&] { w.commands().run(QStringLiteral("interfaceSize")); return w.zoom().window(); },
+         [&] { w.zoom().window()->hide(); }},
+        {"print window", [&] { w.commands().run(QStringLiteral("print")); return &w.printWindow(); },
+         [&] { w.commands().run(QStringLiteral("print")); }},
+        {"text window", [&] { w.commands().run(QStringLiteral("addText")); return w.editingTools().text().window(); },
+         [&] { w.editingTools().text().cancel(); }},
+        {"panel over the backdrop", [&] { w.commands().run(QStringLiteral("combine")); return w.panels().overlay(); },
+         [&] { w.panels().closeOverlay(); }},
+        {"donation box", [&] { w.commands().run(QStringLiteral("donate")); return w.infoBoxes().donationBox(); },
+         [&] { w.infoBoxes().donationBox()->cancel(); }},
+        {"update box",
+         [&] {
+             w.infoBoxes().updateBox()->showVersions(QStringLiteral("9.0"), QStringLiteral("1.0"));
+             return w.infoBoxes().updateBox();
+         },
+         [&] { w.infoBoxes().updateBox()->hide(); }},
+        {"magnifier",
+         [&] {
+             w.canvasArea().toggleGallery();
+             w.gallery().addTile(testimg::MakeSolid(90, 70, 0xFF336699), false, QString());
+             w.gallery().tileEntered(w.gallery().tile(0));
+             return static_cast<QWidget*>(w.gallery().magnifier());
+         },
+         [&] {
+             w.gallery().tileLeft(w.gallery().tile(0));
+             w.canvasArea().toggleGallery();
+         }},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        QWidget* part = opener.open();
+        QApplication::processEvents();
+        ASSERT_TRUE(part && part->isVisible());
+        EXPECT_TRUE(LiesAbove(part, start));
+        EXPECT_TRUE(start->isVisible());
+        EXPECT_EQ(batch().files(), files);
+        opener.close();
+        QApplication::processEvents();
+        EXPECT_FALSE(part->isVisible());
+    }
+    EXPECT_TRUE(start->isVisible());
+}
+
+// Esc closes what lies over the start panel first, and leaves a panel over
+// the backdrop its own Esc; the panel closes once nothing is over it.
+TEST_F(WindowBatch, EscReachesTheStartPanelLast)
+{
+    window->commands().run(QStringLiteral("batch"));
+    pq::BatchStartPanel* start = batch().startPanel();
+    ASSERT_TRUE(start && start->isVisible());
+    const auto esc = [this] {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(focus, Qt::Key_Escape);
+    };
+    window->commands().run(QStringLiteral("print"));
+    ASSERT_TRUE(window->printWindow().isVisible());
+    window->commands().run(QStringLiteral("donate"));
+    ASSERT_TRUE(window->infoBoxes().donationBox()->isVisible());
+    esc();
+    EXPECT_FALSE(window->printWindow().isVisible());
+    EXPECT_TRUE(window->infoBoxes().donationBox()->isVisible());
+    esc();
+    EXPECT_FALSE(window->infoBoxes().donationBox()->isVisible());
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_EQ(batch().files(), files);
+    window->commands().run(QStringLiteral("combine"));
+    ASSERT_TRUE(window->panels().backdropPanelOpen());
+    window->panels().overlay()->panel()->setFocus();
+    esc();
+    EXPECT_TRUE(ProcessUntil([this] { return !window->panels().backdropPanelOpen(); }));
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_EQ(batch().files(), files);
+    esc();
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_TRUE(batch().files().isEmpty());
+}
+
+// Whether the style's room for a button's caption holds its whole line,
+// descenders included.
+bool HoldsItsLine(const QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    return room.height() >= QFontMetrics(button->font()).height();
+}
+
+// The gap between the message's last line and the buttons, in pixels.
+int GapUnderMessage(const pq::BatchStartPanel* start)
+{
+    const QLabel* message = start->messageLabel;
+    const QRect room = message->contentsRect();
+    const int lines = message->fontMetrics().boundingRect(room, Qt::TextWordWrap, message->text()).height();
+    const int bottom = message->mapTo(start, room.center()).y() + (lines + 1) / 2;
+    return start->cancelButton->mapTo(start, QPoint(0, 0)).y() - bottom;
+}
+
+// Laid out small between narrow side panels, the message wraps onto more
+// lines than its designed height holds: it keeps clear of the buttons, and
+// every caption keeps its descenders. With room, the designed places hold.
+TEST_F(WindowBatch, TheStartPanelLaidOutSmallKeepsItsMessageClearAndItsCaptionsWhole)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 720), QSize(2000, 1200)}) {
+        SCOPED_TRACE(size.width());
+        sizeWindow(size.width(), size.height());
+        window->zoom().apply(1.5f, false);
+        QApplication::processEvents();
+        window->commands().run(QStringLiteral("batch"));
+        pq::BatchStartPanel* start = batch().startPanel();
+        ASSERT_TRUE(start && start->isVisible());
+        QApplication::processEvents();
+        const double scale = pq::WidgetScale(start);
+        const bool roomy = size.width() == 2000;
+        EXPECT_EQ(scale < 1.5, !roomy);
+        if (roomy) {
+            EXPECT_EQ(start->messageLabel->y(), 39);
+            EXPECT_EQ(start->messageLabel->height(), 75);
+            EXPECT_EQ(start->cancelButton->y(), 120);
+        } else {
+            const QLabel* message = start->messageLabel;
+            const int lines = message->fontMetrics()
+                                  .boundingRect(message->contentsRect(), Qt::TextWordWrap, message->text())
+                                  .height();
+            ASSERT_GE(lines, 3 * message->fontMetrics().lineSpacing()) << "wrapped onto three lines";
+        }
+        EXPECT_GE(GapUnderMessage(start), 8 * scale);
+        for (QPushButton* button : {start->cancelButton, start->startButton, start->loadScriptButton})
+            EXPECT_TRUE(HoldsItsLine(button)) << button->text().toStdString() << " at " << button->height() << " px";
+        start->closeButton->click();
     }
 }
 
