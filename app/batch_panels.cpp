@@ -3,6 +3,7 @@
 #include "platform/numeric.h"
 #include "ui/interface_scale.h"
 #include "ui/theme_style.h"
+#include "ui/translate.h"
 #include "ui/widgets/panel_close_button.h"
 
 #include <QComboBox>
@@ -242,7 +243,7 @@ BatchOverlay::BatchOverlay(QWidget* parent) : QWidget(parent)
 void BatchOverlay::showNotice(const QString& text)
 {
     noticeText_ = text;
-    noticeLabel->setToolTip(text);
+    SetLiteralHint(noticeLabel, text);
     noticeLabel->setText(noticeLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, noticeLabel->width()));
 }
 

@@ -50,7 +50,7 @@ DonationBox::DonationBox(QWidget* parent) : QFrame(parent)
     closeButton_->setObjectName(QStringLiteral("donationCloseButton"));
     closeButton_->setGeometry(kWidth - 16 - 34, 16, 34, 34);
     closeButton_->setIconPixelSize(16);
-    closeButton_->setToolTip(Translate(QStringLiteral("Close")));
+    closeButton_->setToolTip(TranslateHint(QStringLiteral("Close")));
 
     letter_ = new QLabel(this);
     letter_->setObjectName(QStringLiteral("donationLetter"));

@@ -215,20 +215,25 @@ void InterfaceLanguages::switchSteps(const QString& code)
     if (code != QLatin1String("en")) {
         DebugLog(QStringLiteral("  I: select TargetMemo for ") + code);
         const LanguageLists& lists = InterfaceLanguageLists();
-        if (const QStringList* target = lists.listOf(code)) {
+        const QStringList* target = lists.listOf(code);
+        if (target) {
             DebugLog(QStringLiteral("  J: BuildTranslations"));
             BuildTranslations(lists.english, *target);
             AddBuiltInTranslations(code);
-            DebugLog(QStringLiteral("  K: TranslateComponent(Self)"));
-            TranslateComponent(&window_);
-            if (about) {
-                DebugLog(QStringLiteral("  L: TranslateComponent(Form2)"));
-                TranslateComponent(about);
-            }
-            if (editor) {
-                DebugLog(QStringLiteral("  M: TranslateComponent(FormScriptEditor)"));
-                TranslateComponent(editor);
-            }
+        }
+        // Without a list the captions stay English, but the hints that
+        // have no translation go all the same.
+        DebugLog(QStringLiteral("  K: TranslateComponent(Self)"));
+        TranslateComponent(&window_);
+        if (about) {
+            DebugLog(QStringLiteral("  L: TranslateComponent(Form2)"));
+            TranslateComponent(about);
+        }
+        if (editor) {
+            DebugLog(QStringLiteral("  M: TranslateComponent(FormScriptEditor)"));
+            TranslateComponent(editor);
+        }
+        if (target) {
             DebugLog(QStringLiteral("  N: SetupUILabelMarquee"));
             marquees.setUpLabels();
             DebugLog(QStringLiteral("  O: SetupExpanderMarquee"));
@@ -255,7 +260,7 @@ void InterfaceLanguages::switchSteps(const QString& code)
     if (editor)
         AutoFitTexts(editor);
 
-    relabelCodeTexts(code);
+    relabelCodeTexts();
 
     if (window_.mainMenu().isVisible()) {
         DebugLog(QStringLiteral("  T: SetupMenuMarquee (menu visible)"));
@@ -268,7 +273,7 @@ void InterfaceLanguages::switchSteps(const QString& code)
         window_.effectLists().select(number);
 }
 
-void InterfaceLanguages::relabelCodeTexts(const QString& code)
+void InterfaceLanguages::relabelCodeTexts()
 {
     DebugLog(QStringLiteral("  P: ListBox text updates"));
     EffectLists& lists = window_.effectLists();
@@ -297,13 +302,6 @@ void InterfaceLanguages::relabelCodeTexts(const QString& code)
     if (QComboBox* printers = window_.printWindow().printerBox; printers && printers->count() > 0)
         printers->setItemText(printers->count() - 1, Translate(QString::fromLatin1(PrintWindow::kPdfPrinterName)));
     EffectPanel& panel = window_.effectPanel();
-    const bool english = code == QLatin1String("en");
-    for (QLabel* caption : panel.sliderCaptions()) {
-        // The slider hints have no translations: they show in English only.
-        if (!caption->property("englishHint").isValid())
-            caption->setProperty("englishHint", caption->toolTip());
-        caption->setToolTip(english ? caption->property("englishHint").toString() : QString());
-    }
     const Document& document = window_.document();
     const int number = document.selectedEffect;
     if (const EffectParameters* entry = number > 0 ? ParamsEntry(document.params, number) : nullptr) {

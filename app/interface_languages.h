@@ -53,7 +53,7 @@ public:
 private:
     void buildPopup();
     void switchSteps(const QString& code);
-    void relabelCodeTexts(const QString& code);
+    void relabelCodeTexts();
 
     MainWindow& window_;
     QPointer<QFrame> popup_;

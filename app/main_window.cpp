@@ -169,7 +169,7 @@ void MainWindow::buildParts()
             QApplication::restoreOverrideCursor();
         leftPanel_->tool(QStringLiteral("autoEnhance"))->setEnabled(!busy);
     });
-    toolBar_->button(QStringLiteral("donate"))->setToolTip(Translate(QStringLiteral("A cup of coffee?")));
+    toolBar_->button(QStringLiteral("donate"))->setToolTip(TranslateHint(QStringLiteral("A cup of coffee?")));
 }
 
 void MainWindow::wireParts()

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/logo.h"
 #include "app/logo_label.h"
+#include "app/startup.h"
 #include "ui/interface_scale.h"
 #include "ui/debug_log.h"
 #include "ui/theme_style.h"
@@ -44,12 +45,13 @@ ToolBar::ToolBar(const CommandTable& commands, QWidget* parent) : QWidget(parent
         row->addSpacing(6);
     };
 
-    menuButton_ = addButton("menu", "menu", Translate(QStringLiteral("Menu")));
+    menuButton_ = addButton("menu", "menu", TranslateHint(QStringLiteral("Menu")));
     row->addWidget(menuButton_);
     row->addSpacing(6);
     logo_ = new LogoLabel(this);
     logo_->setObjectName(QStringLiteral("logoLabel"));
     logo_->setCursor(Qt::PointingHandCursor);
+    logo_->setToolTip(TranslateHint(QString::fromLatin1(kProductTitle)));
     logo_->installEventFilter(this);
     updateLogo();
     row->addWidget(logo_);
@@ -57,17 +59,17 @@ ToolBar::ToolBar(const CommandTable& commands, QWidget* parent) : QWidget(parent
     row->addWidget(SeparatorLine(this));
     row->addSpacing(10);
 
-    row->addWidget(addButton("open", "open", Translate(QStringLiteral("Open image"))));
-    row->addWidget(addButton("save", "save", Translate(QStringLiteral("Save image"))));
+    row->addWidget(addButton("open", "open", TranslateHint(QStringLiteral("Open image"))));
+    row->addWidget(addButton("save", "save", TranslateHint(QStringLiteral("Save image"))));
     separate();
-    row->addWidget(addButton("undo", "undo", Translate(QStringLiteral("Undo"))));
-    row->addWidget(addButton("redo", "redo", Translate(QStringLiteral("Redo"))));
+    row->addWidget(addButton("undo", "undo", TranslateHint(QStringLiteral("Undo"))));
+    row->addWidget(addButton("redo", "redo", TranslateHint(QStringLiteral("Redo"))));
     separate();
-    row->addWidget(addButton("copy", "copy", Translate(QStringLiteral("Copy to clipboard"))));
-    row->addWidget(addButton("paste", "paste", Translate(QStringLiteral("Paste from clipboard"))));
-    row->addWidget(addButton("print", "print", Translate(QStringLiteral("Print"))));
+    row->addWidget(addButton("copy", "copy", TranslateHint(QStringLiteral("Copy to clipboard"))));
+    row->addWidget(addButton("paste", "paste", TranslateHint(QStringLiteral("Paste from clipboard"))));
+    row->addWidget(addButton("print", "print", TranslateHint(QStringLiteral("Print"))));
     separate();
-    IconButton* split = addButton("splitView", "split", Translate(QStringLiteral("Split view on")));
+    IconButton* split = addButton("splitView", "split", TranslateHint(QStringLiteral("Split view on")));
     row->addWidget(split);
     // The split view's on-mark: a small white bar inside its button.
     splitMark_ = new QWidget(split);
@@ -84,15 +86,15 @@ ToolBar::ToolBar(const CommandTable& commands, QWidget* parent) : QWidget(parent
     zoomLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(zoomLabel_);
     row->addSpacing(6);
-    IconButton* zoomOut = addButton("zoomOut", "zoomout", Translate(QStringLiteral("Zoom out")));
-    IconButton* actualSize = addButton("actualSize", "zoom100", Translate(QStringLiteral("100% zoom")));
-    IconButton* zoomIn = addButton("zoomIn", "zoomin", Translate(QStringLiteral("Zoom in")));
+    IconButton* zoomOut = addButton("zoomOut", "zoomout", TranslateHint(QStringLiteral("Zoom out")));
+    IconButton* actualSize = addButton("actualSize", "zoom100", TranslateHint(QStringLiteral("100% zoom")));
+    IconButton* zoomIn = addButton("zoomIn", "zoomin", TranslateHint(QStringLiteral("Zoom in")));
     for (IconButton* b : {zoomOut, actualSize, zoomIn})
         row->addWidget(b);
     separate();
-    row->addWidget(addButton("help", "help", Translate(QStringLiteral("Help"))));
-    row->addWidget(addButton("donate", "coffee", Translate(QStringLiteral("A cup of coffee?"))));
-    IconButton* quit = addButton("quit", "power", Translate(QStringLiteral("Close Pastelloquin")));
+    row->addWidget(addButton("help", "help", TranslateHint(QStringLiteral("Help"))));
+    row->addWidget(addButton("donate", "coffee", TranslateHint(QStringLiteral("A cup of coffee?"))));
+    IconButton* quit = addButton("quit", "power", TranslateHint(QStringLiteral("Close Pastelloquin")));
     quit->setHoverColor(QColor(0xFF, 0x00, 0x00));
     row->addWidget(quit);
 
@@ -154,7 +156,7 @@ void ToolBar::showSplitView(bool on)
 {
     splitOn_ = on;
     IconButton* split = button(QStringLiteral("splitView"));
-    split->setToolTip(Translate(on ? QStringLiteral("Split view off") : QStringLiteral("Split view on")));
+    split->setToolTip(TranslateHint(on ? QStringLiteral("Split view off") : QStringLiteral("Split view on")));
     splitMark_->setVisible(on);
     split->update();
 }

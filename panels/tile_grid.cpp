@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 #include "ui/interface_scale.h"
 #include "ui/theme_style.h"
+#include "ui/translate.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,7 +31,7 @@ public:
         setFixedSize(kTileSize, kTileSize);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
-        setToolTip(name);
+        SetLiteralHint(this, name);
     }
 
     QString name_;

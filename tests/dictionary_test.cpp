@@ -237,6 +237,40 @@ TEST_F(DictionaryTest, TranslatesAndRevertsCaptionsAndHints)
     EXPECT_EQ(panel.apply->text(), QStringLiteral("Apply")) << "a second revert is harmless";
 }
 
+// A hint with no translation shows in English only; a literal hint (script
+// syntax, a name) shows as it is in every language.
+TEST_F(DictionaryTest, HintsWithoutATranslationShowInEnglishOnly)
+{
+    EXPECT_EQ(pq::TranslateHint(QStringLiteral("Apply effect")), Bracketed("Apply effect"));
+    EXPECT_TRUE(pq::TranslateHint(QStringLiteral("Switch to dark mode")).isEmpty());
+
+    TestPanel panel;
+    panel.title->setToolTip(QStringLiteral("Switch to dark mode"));
+    pq::SetLiteralHint(panel.toggle, QStringLiteral("BLEND <slot> <opacity>"));
+    pq::TranslateComponent(panel.root.get());
+    EXPECT_EQ(panel.apply->toolTip(), Bracketed("Apply effect"));
+    EXPECT_TRUE(panel.title->toolTip().isEmpty());
+    EXPECT_EQ(panel.toggle->toolTip(), QStringLiteral("BLEND <slot> <opacity>"));
+    pq::RevertComponent(panel.root.get());
+    EXPECT_EQ(panel.title->toolTip(), QStringLiteral("Switch to dark mode"));
+
+    // A language without a list keeps its captions English, not its hints.
+    pq::ClearTranslations();
+    pq::SetCurrentLanguage(QStringLiteral("zz"));
+    pq::TranslateComponent(panel.root.get());
+    EXPECT_EQ(panel.apply->text(), QStringLiteral("Apply"));
+    EXPECT_TRUE(panel.apply->toolTip().isEmpty());
+    EXPECT_TRUE(panel.title->toolTip().isEmpty());
+    EXPECT_EQ(panel.toggle->toolTip(), QStringLiteral("BLEND <slot> <opacity>"));
+    pq::RevertComponent(panel.root.get());
+
+    pq::SetCurrentLanguage(QStringLiteral("en"));
+    EXPECT_EQ(pq::TranslateHint(QStringLiteral("Switch to dark mode")), QStringLiteral("Switch to dark mode"));
+    pq::TranslateComponent(panel.root.get());
+    EXPECT_EQ(panel.apply->toolTip(), QStringLiteral("Apply effect"));
+    EXPECT_EQ(panel.title->toolTip(), QStringLiteral("Switch to dark mode"));
+}
+
 TEST_F(DictionaryTest, CaptionsSetByCodeAreAdopted)
 {
     TestPanel panel;

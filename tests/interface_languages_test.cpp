@@ -7,6 +7,10 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/menu_keys.h"
+#include "app/panel_host.h"
+#include "app/title_bar.h"
+#include "gfx/image.h"
+#include "ui/widgets/icon_button.h"
 #include "event_loop.h"
 #include "ui/dictionary.h"
 #include "ui/language_export.h"
@@ -128,6 +132,55 @@ TEST_F(InterfaceLanguagesTest, GermanAndBackRestoresTheEnglishCaptions)
 
     languages().switchLanguage(QStringLiteral("en"));
     EXPECT_EQ(captions(), english);
+}
+
+// Hints that have no translation show while the language is English only:
+// the logo's, the theme switch's and the script editor's help; those with
+// one speak the language; the insert buttons' script syntax stays.
+TEST_F(InterfaceLanguagesTest, HintsWithoutATranslationShowInEnglishOnly)
+{
+    const auto hint = [&](const char* name) {
+        const auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
+        return control ? control->toolTip() : QStringLiteral("(none)");
+    };
+    const auto editorHint = [&](const char* name) {
+        QWidget* editor = window->panels().scriptEditor;
+        const auto* control = editor ? editor->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+        return control ? control->toolTip() : QStringLiteral("(none)");
+    };
+    const QString blendSyntax = QStringLiteral("BLEND <slot> <opacity> [<mode>]");
+    EXPECT_EQ(hint("logoLabel"), QStringLiteral("Pastelloquin 4.40"));
+    EXPECT_EQ(window->titleBar().lightThemeButton()->toolTip(), QStringLiteral("Switch to light mode"));
+    EXPECT_EQ(hint("menuButton"), QStringLiteral("Menu"));
+
+    // The editor made in German, then English and German again.
+    languages().switchLanguage(QStringLiteral("de"));
+    EXPECT_TRUE(hint("logoLabel").isEmpty());
+    EXPECT_TRUE(window->titleBar().lightThemeButton()->toolTip().isEmpty());
+    EXPECT_EQ(hint("menuButton"), pq::Translate(QStringLiteral("Menu")));
+    // The editor opens over a picture.
+    QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    window->document().resultImage = gfx::Image::fromQImage(picture);
+    window->commands().run(QStringLiteral("scriptEditor"));
+    ASSERT_TRUE(window->panels().scriptEditor);
+    EXPECT_TRUE(editorHint("BtnScriptHelp").isEmpty());
+    EXPECT_EQ(editorHint("BtnCloseEditor"), pq::Translate(QStringLiteral("Close")));
+    EXPECT_EQ(editorHint("BtnInsBlend"), blendSyntax);
+
+    languages().switchLanguage(QStringLiteral("en"));
+    EXPECT_EQ(hint("logoLabel"), QStringLiteral("Pastelloquin 4.40"));
+    EXPECT_EQ(window->titleBar().lightThemeButton()->toolTip(), QStringLiteral("Switch to light mode"));
+    EXPECT_EQ(hint("menuButton"), QStringLiteral("Menu"));
+    EXPECT_EQ(editorHint("BtnScriptHelp"), QStringLiteral("Show Script Help"));
+    EXPECT_EQ(editorHint("BtnCloseEditor"), QStringLiteral("Close"));
+    EXPECT_EQ(editorHint("BtnInsBlend"), blendSyntax);
+
+    languages().switchLanguage(QStringLiteral("de"));
+    EXPECT_TRUE(editorHint("BtnScriptHelp").isEmpty());
+    EXPECT_TRUE(hint("logoLabel").isEmpty());
+    EXPECT_EQ(editorHint("BtnInsBlend"), blendSyntax);
+    window->panels().scriptEditor->close();
 }
 
 TEST_F(InterfaceLanguagesTest, FrenchToJapaneseTranslatesFromTheEnglishRecords)

@@ -7,7 +7,9 @@
 #include "scripting/script_text.h"
 #include "ui/dictionary.h"
 #include "ui/interface_scale.h"
+#include "ui/language_lists.h"
 #include "ui/theme.h"
+#include "ui/theme_style.h"
 #include "ui/widgets/neon_cube.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QThreadPool>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "caption_fit_checks.h"
@@ -582,6 +585,120 @@ TEST_F(Editor, ALongStatusEndsShortInItsRowAndTheEditorKeepsItsWidth)
     SetInterfaceScale(1.0);
 }
 
+// The editor at its full width at 150 %, as on a 1366 x 768 and a
+// 1920 x 1080 screen: a status whose lines are too tall for the row (the
+// Japanese one for a run's success) shows whole in a smaller font; down to
+// the smallest caption size, and cut short past it.
+TEST_F(Editor, AStatusOfTallerGlyphsShowsWholeInASmallerFont)
+{
+    SetInterfaceScale(1.5);
+    ScaleWidgetTree(editor.get(), 1.5);
+    editor->finishRun(QString());
+    editor->show();
+    editor->resize(Units(829), Units(768));
+    QApplication::processEvents();
+    QLabel* status = editor->statusLabel();
+    const int fullSize = status->font().pixelSize();
+    const auto finishWith = [&](const QString& error) {
+        editor->run();
+        editor->finishRun(error);
+        QApplication::processEvents();
+    };
+
+    const LanguageLists& lists = InterfaceLanguageLists();
+    ASSERT_TRUE(lists.listOf(QStringLiteral("ja")));
+    SetCurrentLanguage(QStringLiteral("ja"));
+    BuildTranslations(lists.english, *lists.listOf(QStringLiteral("ja")));
+    finishWith(QString());
+    const QString japanese = Translate(QStringLiteral("Script completed successfully"));
+    ASSERT_NE(japanese, QStringLiteral("Script completed successfully"));
+    EXPECT_EQ(status->text(), japanese);
+    EXPECT_TRUE(status->toolTip().isEmpty());
+    EXPECT_LT(status->font().pixelSize(), fullSize);
+    EXPECT_TRUE(fitcheck::FitOf(status).fits) << status->font().pixelSize();
+    ClearTranslations();
+    SetCurrentLanguage(QStringLiteral("en"));
+
+    // The next status starts again from the full size.
+    finishWith(QStringLiteral("Skript erfolgreich abgeschlossen"));
+    EXPECT_EQ(status->font().pixelSize(), fullSize);
+
+    // One word: the longest that fits the row at the smallest size, then
+    // one letter more.
+    QFont smallest = status->font();
+    smallest.setPixelSize(Units(kSmallestFontSize));
+    QString word;
+    while (QFontMetrics(smallest).horizontalAdvance(word + u'x') <= status->contentsRect().width())
+        word += u'x';
+    finishWith(word);
+    EXPECT_EQ(status->text(), word);
+    EXPECT_EQ(status->font().pixelSize(), Units(kSmallestFontSize));
+    finishWith(word + u'x');
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+    EXPECT_EQ(status->toolTip(), word + u'x');
+    EXPECT_EQ(status->font().pixelSize(), fullSize);
+
+    editor->hide();
+    ScaleWidgetTree(editor.get(), 1.0);
+    SetInterfaceScale(1.0);
+}
+
+namespace {
+
+// How a tip shown for `owner` looks: its size for `text` and its colours.
+struct TipLook {
+    QSize size;
+    QColor text;
+    QColor ground;
+    bool operator==(const TipLook&) const = default;
+};
+
+TipLook LookOfTip(QWidget* owner, const QString& text)
+{
+    // A tip still showing would be reused as it is.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel"))
+            top->hide();
+    QToolTip::showText(owner->mapToGlobal(QPoint(2, 2)), text, owner);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible()) {
+            const TipLook look{top->sizeHint(), top->palette().color(QPalette::WindowText),
+                               top->palette().color(QPalette::Window)};
+            top->hide();
+            return look;
+        }
+    return {};
+}
+
+} // namespace
+
+// Every hint of the editor is drawn as every other: the top bar's, the
+// insert buttons' and the status line's tips keep the tips' padding and
+// colours, whatever the controls' own style sheets say.
+TEST_F(Editor, EveryHintLooksLikeEveryOther)
+{
+    // The main window's style sheet, which the editor takes as its child.
+    const QString theme = ThemeStyleSheet(ThemeStyleResourceName());
+    SetDesignStyleSheet(editor.get(), theme);
+    editor->show();
+    editor->finishRun(QStringLiteral("Cannot read \"") + QString(60, u'x') + QStringLiteral(".png\""));
+    QApplication::processEvents();
+    QWidget plain;
+    SetDesignStyleSheet(&plain, theme);
+    int hinted = 0;
+    for (QWidget* w : editor->findChildren<QWidget*>()) {
+        if (w->toolTip().isEmpty())
+            continue;
+        ++hinted;
+        const TipLook expected = LookOfTip(&plain, w->toolTip());
+        ASSERT_TRUE(expected.size.isValid());
+        EXPECT_EQ(LookOfTip(w, w->toolTip()), expected) << w->objectName().toStdString();
+    }
+    EXPECT_GE(hinted, 3 + 15) << "the top bar, the status and the insert buttons";
+    editor->finishRun(QString());
+    editor->hide();
+}
+
 TEST_F(Editor, PickingTheShownScriptAgainReloadsItsText)
 {
     pick(1);
@@ -703,3 +820,4 @@ TEST(SoftwareRenderer, TheSystemsSwitchForcesSoftware)
     else
         qputenv("LIBGL_ALWAYS_SOFTWARE", before);
 }
+

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <variant>
 #include <vector>
 
@@ -135,9 +134,9 @@ const char* ClassNameOf(const TranslatedItem& c)
     return "QListWidgetItem";
 }
 
-// The three steps of one text: record, adopt a text code has set, translate.
-void TranslateText(QHash<const void*, QString>& records, const TranslatedItem& c, int index, const QString& current,
-                   const std::function<void(const QString&)>& assign)
+// The first two steps of one text: record it, or adopt a text code has set
+// since. Returns the record, the text to translate.
+QString RecordText(QHash<const void*, QString>& records, const TranslatedItem& c, int index, const QString& current)
 {
     const void* key = KeyOf(c);
     auto record = records.find(key);
@@ -152,14 +151,17 @@ void TranslateText(QHash<const void*, QString>& records, const TranslatedItem& c
             *record = current;
         }
     }
-    const auto entry = gTranslations.constFind(*record);
-    if (entry != gTranslations.constEnd() && *entry != current)
-        assign(*entry);
+    return *record;
+}
+
+constexpr char kLiteralHint[] = "pqLiteralHint";
+
+bool HasLiteralHint(const QWidget* control)
+{
+    return control->property(kLiteralHint).toBool();
 }
 
 // ---- Fitting ----
-
-constexpr qreal kSmallestFontSize = 9.0;
 
 qreal FontSizeOf(const QWidget* w, const QFont& font)
 {
@@ -263,6 +265,19 @@ int TranslationCount()
     return int(gTranslations.size());
 }
 
+QString TranslateHint(const QString& key)
+{
+    if (gCurrentLanguage == QLatin1String("en"))
+        return key;
+    return gTranslations.value(key);
+}
+
+void SetLiteralHint(QWidget* control, const QString& hint)
+{
+    control->setProperty(kLiteralHint, true);
+    control->setToolTip(hint);
+}
+
 QString GetComponentText(const QObject* component)
 {
     if (const auto* label = qobject_cast<const QLabel*>(component))
@@ -296,18 +311,24 @@ void TranslateComponent(QObject* root)
     const std::vector<TranslatedItem> components = ComponentsOf(root);
     DebugLogFmt("TranslateComponent %s '%s': %d components, %d entries", root->metaObject()->className(),
                 qUtf8Printable(root->objectName()), int(components.size()), int(gTranslations.size()));
-    if (gTranslations.isEmpty())
+    if (gCurrentLanguage == QLatin1String("en"))
         return;
     for (int i = 0; i < int(components.size()); ++i) {
         const TranslatedItem& c = components[i];
         try {
             const QString text = TextOf(c);
-            if (!text.isEmpty())
-                TranslateText(gRecordedTexts, c, i, text, [&c](const QString& t) { SetTextOf(c, t); });
-            if (QWidget* control = ControlOf(c)) {
+            if (!text.isEmpty()) {
+                const auto entry = gTranslations.constFind(RecordText(gRecordedTexts, c, i, text));
+                if (entry != gTranslations.constEnd() && *entry != text)
+                    SetTextOf(c, *entry);
+            }
+            if (QWidget* control = ControlOf(c); control && !HasLiteralHint(control)) {
                 const QString hint = control->toolTip();
-                if (!hint.isEmpty())
-                    TranslateText(gRecordedHints, c, i, hint, [control](const QString& t) { control->setToolTip(t); });
+                if (!hint.isEmpty()) {
+                    const QString shown = TranslateHint(RecordText(gRecordedHints, c, i, hint));
+                    if (shown != hint)
+                        control->setToolTip(shown);
+                }
             }
         } catch (const std::exception& e) {
             DebugLogError(QStringLiteral("TranslateComponent(") + root->objectName() + QLatin1Char(')'), e);

@@ -31,17 +31,29 @@ void AddBuiltInTranslations(const QString& code);
 // Number of entries in the dictionary.
 int TranslationCount();
 
+// The hint shown for an English hint: its translation, or the English text
+// while the language is English; a hint with no translation shows in no
+// other language.
+QString TranslateHint(const QString& key);
+// Gives a control a hint that reads the same in every language (script
+// syntax, a name, a text code wrote in the current language): translation
+// passes leave it alone.
+void SetLiteralHint(QWidget* control, const QString& hint);
+
 // Captions and hints of the controls below root: the English texts are
 // recorded at the first pass and replaced by their translations. A caption
 // that code changed since the last pass to a new English text becomes the
-// new record. Does nothing while the dictionary is empty. Windows below
-// root are left to their own calls.
+// new record. Hints follow TranslateHint. Does nothing while the language
+// is English. Windows below root are left to their own calls.
 void TranslateComponent(QObject* root);
 // Gives the controls below root their recorded English texts back.
 void RevertComponent(QObject* root);
 // Drops the records of root and the controls below it. Records of objects
 // that are destroyed go by themselves.
 void ForgetComponent(QObject* root);
+
+// The smallest size a caption is shrunk to, in design units.
+inline constexpr double kSmallestFontSize = 9.0;
 
 // Shrinks the font of every text control below root whose caption does not
 // fit it any more, in steps of 0.5 down to 9; fits start again from the

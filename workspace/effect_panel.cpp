@@ -160,7 +160,7 @@ void EffectPanel::buildParameters(QWidget* card)
     QFont headingFont = InterfaceFont(12, QFont::DemiBold);
     headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     heading_->setFont(headingFont);
-    heading_->setToolTip(Translate(QStringLiteral("Double-click to reset this effect's parameters")));
+    heading_->setToolTip(TranslateHint(QStringLiteral("Double-click to reset this effect's parameters")));
     heading_->setMouseTracking(true);
     heading_->installEventFilter(this);
     // The parameter file's icons right of the heading, faint at rest.
@@ -170,10 +170,10 @@ void EffectPanel::buildParameters(QWidget* card)
     headingRow->addWidget(heading_);
     loadButton_ = new IconButton(QStringLiteral("open"), card);
     loadButton_->setObjectName(QStringLiteral("loadParametersButton"));
-    loadButton_->setToolTip(Translate(QStringLiteral("Load parameter file")));
+    loadButton_->setToolTip(TranslateHint(QStringLiteral("Load parameter file")));
     saveButton_ = new IconButton(QStringLiteral("save"), card);
     saveButton_->setObjectName(QStringLiteral("saveParametersButton"));
-    saveButton_->setToolTip(Translate(QStringLiteral("Save parameter file")));
+    saveButton_->setToolTip(TranslateHint(QStringLiteral("Save parameter file")));
     for (IconButton* icon : {loadButton_, saveButton_}) {
         icon->setIconPixelSize(16);
         icon->setFixedSize(16, 16);
@@ -196,7 +196,7 @@ void EffectPanel::buildParameters(QWidget* card)
         caption->setObjectName(QStringLiteral("sliderCaption") + number);
         caption->setProperty("role", "paramCaption");
         caption->setFont(InterfaceFont(13));
-        caption->setToolTip(Translate(QStringLiteral("Double-click to reset this slider")));
+        caption->setToolTip(TranslateHint(QStringLiteral("Double-click to reset this slider")));
         caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         // Captions may come from a parameter file: never rich text.
         caption->setTextFormat(Qt::PlainText);

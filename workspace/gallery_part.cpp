@@ -69,7 +69,7 @@ void GalleryPart::addTile(const gfx::Image& image, bool isSource, const QString&
     auto* tile = new GalleryTile(isSource, strip->tileRow);
     tile->setObjectName(QStringLiteral("galleryTile"));
     const GalleryStore::Tile info = document_.gallery.tile(0);
-    tile->setToolTip(GalleryHint(info.shortName, info.width, info.height));
+    SetLiteralHint(tile, GalleryHint(info.shortName, info.width, info.height));
     connect(tile, &GalleryTile::entered, this, &GalleryPart::tileEntered);
     connect(tile, &GalleryTile::moved, this, &GalleryPart::tileMoved);
     connect(tile, &GalleryTile::left, this, &GalleryPart::tileLeft);
@@ -155,7 +155,7 @@ void GalleryPart::refreshHints()
     for (int i = 0; i < int(tiles_.size()); ++i) {
         const GalleryStore::Tile info = document_.gallery.tile(i);
         if (!info.shortName.isEmpty())
-            tiles_[size_t(i)]->setToolTip(GalleryHint(info.shortName, info.width, info.height));
+            SetLiteralHint(tiles_[size_t(i)], GalleryHint(info.shortName, info.width, info.height));
     }
     menu_->retranslate();
 }

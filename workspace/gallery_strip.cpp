@@ -37,7 +37,7 @@ GalleryStrip::GalleryStrip(QWidget* parent) : QWidget(parent)
     addToGalleryButton->setIconPixelSize(26);
     addToGalleryButton->setRadius(14);
     addToGalleryButton->setRestFill(QColor(0x11, 0x18, 0x27, 0xA0));
-    addToGalleryButton->setToolTip(Translate(QStringLiteral("Add image to gallery")));
+    addToGalleryButton->setToolTip(TranslateHint(QStringLiteral("Add image to gallery")));
     buttonBox->addWidget(addToGalleryButton);
     row->addWidget(addButtonArea);
 

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QFontMetrics>
@@ -175,12 +176,13 @@ QWidget* ScriptEditor::buildTopBar()
     auto* help = MakeButton(QStringLiteral("BtnScriptHelp"), QStringLiteral("?"), "ghost", bar);
     help->setToolTip(QStringLiteral("Show Script Help"));
     help->setFixedSize(30, 30);
-    help->setStyleSheet(QStringLiteral("padding: 0px;"));
+    // The button's own padding only: its tip keeps the padding of every tip.
+    help->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     connect(help, &QPushButton::clicked, this, &ScriptEditor::toggleReference);
     auto* cross = MakeButton(QStringLiteral("BtnCloseEditor"), QStringLiteral("\u2715"), "ghost", bar);
     cross->setToolTip(QStringLiteral("Close"));
     cross->setFixedSize(30, 30);
-    cross->setStyleSheet(QStringLiteral("padding: 0px;"));
+    cross->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     connect(cross, &QPushButton::clicked, this, &QWidget::close);
     row->addWidget(help);
     row->addWidget(cross);
@@ -330,34 +332,56 @@ void ScriptEditor::relabel()
 
 void ScriptEditor::showStatusText()
 {
+    // The font set here comes back as a font change.
+    if (fittingStatus_)
+        return;
+    const QScopedValueRollback<bool> fitting(fittingStatus_, true);
+    // Every fit starts from the font the line inherits.
+    status_->setFont(QFont());
     // Hidden, it has no room of its own yet: it is fitted as it shows. A
-    // status wraps onto the lines its row holds; only what still does not
-    // fit ends in an ellipsis.
+    // status wraps onto the lines its row holds; one whose lines are too
+    // tall for the row (a script of taller glyphs) takes a smaller font,
+    // down to the smallest caption size; only what still does not fit ends
+    // in an ellipsis.
     const QRect room = status_->contentsRect();
-    const QFontMetrics metrics = status_->fontMetrics();
-    const auto fits = [&](const QString& text) {
+    const auto fits = [&](const QString& text, const QFont& font) {
+        const QFontMetrics metrics(font);
         const QRect laid = metrics.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text);
         // A row lower than a line holds one line all the same.
         const int height = std::max(room.height(), metrics.lineSpacing());
         return laid.height() <= height && laid.width() <= room.width(); // a word wider than the row too
     };
     QString shown = statusText_;
-    if (status_->isVisible() && room.width() > 0 && !fits(shown)) {
+    const bool placed = status_->isVisible() && room.width() > 0;
+    if (placed && !fits(shown, status_->font())) {
+        QFont smaller = status_->font();
+        const int smallest = Units(kSmallestFontSize);
+        for (int size = smaller.pixelSize() - 1; size >= smallest && size > 0; --size) {
+            smaller.setPixelSize(size);
+            if (fits(shown, smaller)) {
+                status_->setFont(smaller);
+                break;
+            }
+        }
+    }
+    if (placed && !fits(shown, status_->font())) {
+        const QFontMetrics metrics = status_->fontMetrics();
         const int lines = std::max(1, room.height() / std::max(1, metrics.lineSpacing()));
         int width = room.width() * lines;
         do {
             shown = metrics.elidedText(statusText_, Qt::ElideRight, width);
             width -= std::max(1, room.width() / 8);
-        } while (width > 0 && !fits(shown));
+        } while (width > 0 && !fits(shown, status_->font()));
     }
     status_->setText(shown);
-    status_->setToolTip(shown == statusText_ ? QString() : statusText_);
+    SetLiteralHint(status_, shown == statusText_ ? QString() : statusText_);
 }
 
 void ScriptEditor::colorStatus()
 {
+    // The line's colour, not its tip's.
     status_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(StatusColor(statusTone_, gThemeMode == ThemeMode::Light)));
+        QStringLiteral("#LblStatus { color: %1; }").arg(StatusColor(statusTone_, gThemeMode == ThemeMode::Light)));
 }
 
 void ScriptEditor::setIdleControls()

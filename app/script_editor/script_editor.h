@@ -157,7 +157,8 @@ private:
     void setStatus(StatusWords words, StatusTone tone);
     void sayStatus();
     void colorStatus();
-    // The status as far as the label's width holds it.
+    // The status as far as the label's room holds it: wrapped, else in a
+    // smaller font, else cut short.
     void showStatusText();
     void setIdleControls();
     // The memo's text from now on counts as unedited.
@@ -189,6 +190,7 @@ private:
     QString statusText_;
     int shownScript_ = -1; // the list's entry the memo was loaded from
     StatusTone statusTone_ = StatusTone::Quiet;
+    bool fittingStatus_ = false;
     bool running_ = false;
     bool importing_ = false;
     // The import on its way: its worker fills it and tells the editor; the

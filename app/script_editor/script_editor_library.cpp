@@ -129,10 +129,10 @@ void ScriptEditor::addInsertButton(QVBoxLayout* layout, const QString& name, con
     button->setObjectName(name);
     button->setProperty("role", QStringLiteral("ghost"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(hint);
+    SetLiteralHint(button, hint);
     button->setFixedSize(210, 28);
     // Captions are centred: a narrower padding leaves the longest its room.
-    button->setStyleSheet(QStringLiteral("padding: 0px 6px;"));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 6px; }"));
     connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     layout->addWidget(button);
 }
