@@ -102,6 +102,7 @@ BatchStartPanel::BatchStartPanel(QWidget* parent) : QWidget(parent)
     closeButton = new PanelCloseButton(this);
     closeButton->setObjectName(QStringLiteral("batchCloseButton"));
     closeButton->setCursor(Qt::PointingHandCursor);
+    closeButton->setHoverFill(QColor(0xE8, 0x11, 0x23));
     // Kept at the top right however wide the panel is.
     SetPlacedByParent(closeButton);
 

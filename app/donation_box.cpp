@@ -2,6 +2,7 @@
 
 #include "ui/debug_log.h"
 #include "ui/off_list_texts.h"
+#include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/theme_walk.h"
 #include "ui/translate.h"
@@ -51,6 +52,11 @@ DonationBox::DonationBox(QWidget* parent) : QFrame(parent)
     closeButton_->setGeometry(kWidth - 16 - 34, 16, 34, 34);
     closeButton_->setIconPixelSize(16);
     closeButton_->setToolTip(TranslateHint(QStringLiteral("Close")));
+    // White on red under the mouse in both themes.
+    const QColor red(0xFF, 0x00, 0x00);
+    closeButton_->setIconColor(QColor(0xFF, 0xFF, 0xFF));
+    closeButton_->setHoverFill(ModeColor{red, red});
+    closeButton_->setHoverColor(ModeColor{Qt::white, Qt::white});
 
     letter_ = new QLabel(this);
     letter_->setObjectName(QStringLiteral("donationLetter"));

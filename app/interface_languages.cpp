@@ -17,6 +17,7 @@
 #include "ui/settings.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
+#include "ui/theme_walk.h"
 #include "ui/translate.h"
 #include "workspace/canvas_area.h"
 #include "workspace/effect_lists.h"
@@ -107,14 +108,10 @@ void InterfaceLanguages::buildPopup()
     popup->setObjectName(QStringLiteral("languagePopup"));
     popup->setGeometry(0, 0, kPopupWidth, kPopupHeight);
     popup->hide();
-    const QColor fill = ThemedColor(QColor(0x31, 0x41, 0x58));
-    const QColor stroke = ThemedColor(QColor(0x54, 0x5F, 0x72));
-    const QColor text = ThemedTextColor(QColor(0xD5, 0xD5, 0xD5));
-    const QColor strong = gThemeMode == ThemeMode::Light ? QColor(0x61, 0xB9, 0xD2) : QColor(Qt::white);
-    SetDesignStyleSheet(popup, QStringLiteral("#languagePopup { background: %1; border: 2px solid %2; border-radius: 10px; }"
-                                              "#languagePopup QLabel { color: %3; background: transparent; border: none; }"
-                                              "#languagePopup QLabel:hover { color: %4; }")
-                                   .arg(CssColor(fill), CssColor(stroke), CssColor(text), CssColor(strong)));
+    // Built in the designed colours and walked to the mode below; the
+    // entries' colours, at rest and under the mouse, are the window sheet's.
+    SetDesignStyleSheet(popup, QStringLiteral("#languagePopup { background: #314158; border: 2px solid #545F72;"
+                                              " border-radius: 10px; }"));
     auto* shadow = new QGraphicsDropShadowEffect(popup);
     shadow->setBlurRadius(16);
     shadow->setOffset(2.8, 2.8);
@@ -132,6 +129,8 @@ void InterfaceLanguages::buildPopup()
         label->installEventFilter(clicks);
     }
     ScaleWidgetTree(popup, InterfaceScale());
+    if (gThemeMode == ThemeMode::Light)
+        WalkThemeColors(popup, true);
     popup_ = popup;
 }
 

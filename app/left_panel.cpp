@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "ui/debug_log.h"
+#include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/translate.h"
 #include "ui/widgets/icon_button.h"
@@ -81,6 +82,7 @@ LeftPanel::LeftPanel(const CommandTable& commands, QWidget* parent) : QWidget(pa
         button->setIconPixelSize(18);
         button->setFixedHeight(32);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setHoverColor(ModeColor{DarkPalette().labelHover, LightPalette().labelHover});
         grid->addWidget(button, index / 2, index % 2);
         ++index;
         tools_.insert(name, button);

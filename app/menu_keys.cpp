@@ -1,7 +1,6 @@
 #include "app/menu_keys.h"
 
 #include "app/main_menu.h"
-#include "ui/theme.h"
 #include "ui/theme_style.h"
 
 #include <QKeyEvent>
@@ -53,7 +52,7 @@ void MenuKeys::highlight(const QList<QPointer<QLabel>>& items, int index)
 {
     // Highlighted: the hover colour of the mode; the others go back to the
     // style's text colour.
-    const QColor strong = gThemeMode == ThemeMode::Light ? QColor(0x61, 0xB9, 0xD2) : QColor(Qt::white);
+    const QColor strong = CurrentPalette().labelHover;
     for (int i = 0; i < items.size(); ++i) {
         QLabel* label = items[i];
         if (!label)

@@ -18,7 +18,9 @@
 namespace pq {
 namespace {
 
-IconButton* WindowButton(const QString& name, const QString& icon, QWidget* parent)
+// A window button: its icon in the mode's text colour, white on the
+// given fill under the mouse.
+IconButton* WindowButton(const QString& name, const QString& icon, const ModeColor& hoverFill, QWidget* parent)
 {
     auto* button = new IconButton(icon, parent);
     button->setObjectName(name);
@@ -27,6 +29,9 @@ IconButton* WindowButton(const QString& name, const QString& icon, QWidget* pare
     button->setStrokeWidth(1.6);
     button->setRadius(0);
     button->setCursor(Qt::ArrowCursor);
+    button->setIconColor(QColor(0xD5, 0xD5, 0xD5));
+    button->setHoverFill(hoverFill);
+    button->setHoverColor(ModeColor{Qt::white, Qt::white});
     return button;
 }
 
@@ -37,6 +42,8 @@ IconButton* ThemeButton(const QString& name, const QString& icon, const QString&
     button->setFixedSize(34, 34);
     button->setIconPixelSize(18);
     button->setHoverFill(Qt::transparent);
+    // Dimmed at rest, full under the mouse.
+    button->setRestOpacity(0.7);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(hint);
     return button;
@@ -70,7 +77,6 @@ ProgressBarColors TitleProgressColors(ThemeMode mode)
 
 TitleBar::TitleBar(QWidget* parent) : QWidget(parent)
 {
-    const UiPalette& palette = CurrentPalette();
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(34);
     auto* row = new QHBoxLayout(this);
@@ -110,12 +116,13 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent)
     row->addWidget(darkButton_);
     row->addSpacing(8);
 
-    auto* minimizeButton = WindowButton(QStringLiteral("minimizeButton"), QStringLiteral("winmin"), this);
-    minimizeButton->setHoverFill(QColor(0x7E, 0x7D, 0x83));
-    maximizeButton_ = WindowButton(QStringLiteral("maximizeButton"), QStringLiteral("winmax"), this);
-    maximizeButton_->setHoverFill(QColor(0x7E, 0x7D, 0x83));
-    closeButton_ = WindowButton(QStringLiteral("closeWindowButton"), QStringLiteral("winclose"), this);
-    closeButton_->setHoverFill(palette.danger);
+    const ModeColor sizeHover{QColor(0x7E, 0x7D, 0x83), QColor(0x94, 0xA3, 0xB8)};
+    auto* minimizeButton = WindowButton(QStringLiteral("minimizeButton"), QStringLiteral("winmin"), sizeHover, this);
+    maximizeButton_ = WindowButton(QStringLiteral("maximizeButton"), QStringLiteral("winmax"), sizeHover, this);
+    const QColor closeRed(0xFF, 0x03, 0x03);
+    closeButton_ =
+        WindowButton(QStringLiteral("closeWindowButton"), QStringLiteral("winclose"), ModeColor{closeRed, closeRed}, this);
+    closeButton_->setCursor(Qt::PointingHandCursor);
     row->addWidget(minimizeButton);
     row->addWidget(maximizeButton_);
     row->addWidget(closeButton_);
@@ -148,8 +155,10 @@ void TitleBar::updateThemeIcons()
     // The text colour of the mode, so that the icon reads on the title bar
     // in both modes.
     const QColor color = ThemedTextColor(QColor(0xD5, 0xD5, 0xD5));
-    lightButton_->setIconColor(color);
-    darkButton_->setIconColor(color);
+    for (IconButton* icon : {lightButton_, darkButton_}) {
+        icon->setIconColor(color);
+        icon->setHoverColor(color);
+    }
 }
 
 void TitleBar::updateProgressColors()

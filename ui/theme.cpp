@@ -142,6 +142,11 @@ QColor ThemedTextColor(const QColor& color)
     return QColor::fromRgba(ThemedTextColor(color.rgba()));
 }
 
+QColor ModeColor::current() const
+{
+    return IsLight() ? light : dark;
+}
+
 QString ThemeStyleResourceName()
 {
     return IsLight() ? QStringLiteral("VORLUNE_LIGHT") : QStringLiteral("VORLUNE_DARK");

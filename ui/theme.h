@@ -30,6 +30,14 @@ QRgb ThemedBackgroundColor(QRgb color);
 QColor ThemedColor(const QColor& color);
 QColor ThemedTextColor(const QColor& color);
 
+// A colour chosen for each mode and used as it stands (not mapped).
+struct ModeColor {
+    QColor dark;
+    QColor light;
+    // The colour of the current mode.
+    QColor current() const;
+};
+
 // "VORLUNE_LIGHT" in light, else "VORLUNE_DARK".
 QString ThemeStyleResourceName();
 

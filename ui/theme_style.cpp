@@ -36,6 +36,7 @@ const UiPalette& DarkPalette()
         QColor(0xE6, 0xF6, 0xFB), // handleHover
         QColor(0, 0, 0, 0),       // buttonBorder
         QColor(0x61, 0xB9, 0xD2), // link: the accent
+        QColor(0xFF, 0xFF, 0xFF), // labelHover
     };
     return kPalette;
 }
@@ -76,6 +77,7 @@ const UiPalette& LightPalette()
         // The accent gave 2.5:1 on the light panel; a darker teal of the
         // same hue reads at 4.8:1.
         QColor(0x1A, 0x6E, 0x8A), // link
+        QColor(0x61, 0xB9, 0xD2), // labelHover
     };
     return kPalette;
 }
@@ -148,7 +150,7 @@ QFrame[role="familyPlate"] { background: @plate; border-radius: 15px; }
 #zoomLabel { color: @text; }
 #debugLabel { color: @text; }
 #browseLink { color: @link; }
-#browseLink:hover { color: @strong; }
+#browseLink:hover { color: @labelHover; }
 
 QLabel[role="paramCaption"] { color: @text; }
 QLabel[role="paramValue"] { color: @strong; }
@@ -156,7 +158,9 @@ QLabel[role="paramValue"]:disabled { color: @muted; }
 QLabel[role="option"] { color: @text; }
 QLabel[role="option"]:disabled { color: @muted; }
 QLabel[role="menuEntry"] { color: @text; }
-QLabel[role="menuEntry"]:hover { color: @strong; }
+QLabel[role="menuEntry"]:hover { color: @labelHover; }
+#languagePopup QLabel { color: @text; background: transparent; border: none; }
+#languagePopup QLabel:hover { color: @labelHover; }
 QLabel[role="menuShortcut"] { color: @secondary; }
 
 QListWidget { background: transparent; border: none; outline: none; color: @text; }
@@ -236,12 +240,12 @@ QMenu::separator { height: 1px; background: @border; margin: 4px 6px; }
                            QStringLiteral("@accent"), QStringLiteral("@danger"), QStringLiteral("@buttonHover"),
                            QStringLiteral("@buttonPressed"), QStringLiteral("@buttonBorder"), QStringLiteral("@ghostHover"),
                            QStringLiteral("@handleBorder"), QStringLiteral("@handleHover"), QStringLiteral("@handle"),
-                           QStringLiteral("@link")};
+                           QStringLiteral("@link"), QStringLiteral("@labelHover")};
     const QList<QColor> values{p.frame, p.panel, p.raised, p.plate, p.card, p.line, p.border, p.muted,
                                p.text, p.textSecondary, p.textStrong, p.accentStrong, p.accentFill,
                                p.accentFillHover, p.accentFillPressed, p.accent, p.danger,
                                p.buttonHover, p.buttonPressed, p.buttonBorder, p.ghostHover, p.handleBorder, p.handleHover,
-                               p.handle, p.link};
+                               p.handle, p.link, p.labelHover};
     // Longer keys first so that "@accentStrong" and "@accentFill" are not
     // taken for "@accent"
     // nor "@handleBorder" for "@handle".

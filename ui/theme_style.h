@@ -37,6 +37,7 @@ struct UiPalette {
     QColor handleHover;   // a slider handle under the mouse
     QColor buttonBorder;  // outline of plate buttons
     QColor link;          // text that opens something, on the panel
+    QColor labelHover;    // labels and menu entries under the mouse
 };
 
 // The designed colours: every control is built with these.

@@ -44,9 +44,16 @@ void DropZone::dragEnterEvent(QDragEnterEvent* event)
     if (acceptsDrop && acceptsDrop(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
+        setHovered(true);
     } else {
         event->ignore();
     }
+}
+
+void DropZone::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setHovered(false);
+    QWidget::dragLeaveEvent(event);
 }
 
 void DropZone::dragMoveEvent(QDragMoveEvent* event)
@@ -63,6 +70,7 @@ void DropZone::dropEvent(QDropEvent* event)
 {
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    setHovered(false);
     if (dropped)
         dropped(event->mimeData());
 }
@@ -77,12 +85,12 @@ void DropZone::paintEvent(QPaintEvent*)
     p.scale(scale, scale);
     const int w = qRound(width() / scale);
     const int h = qRound(height() / scale);
-    const QColor hot = gThemeMode == ThemeMode::Light ? palette.textSecondary : palette.border.lighter(130);
-    const QColor stroke = hovered_ ? hot : palette.muted;
+    // The frame and the icon brighten under the mouse or a drag.
+    const QColor stroke = ThemedColor(hovered_ ? QColor(0x99, 0x99, 0x99) : QColor(0x4B, 0x55, 0x63));
     QPen pen(stroke, 2, Qt::DashLine);
     pen.setDashPattern({4, 3});
     p.setPen(pen);
-    p.setBrush(hovered_ ? ThemedColor(QColor(255, 255, 255, 8)) : QBrush(Qt::NoBrush));
+    p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0, 0, w, h).adjusted(1, 1, -1, -1), 20, 20);
 
     const qreal dpr = devicePixelRatioF() * scale;
@@ -96,17 +104,21 @@ void DropZone::paintEvent(QPaintEvent*)
     p.drawText(QRect(0, 164, w, 22), Qt::AlignCenter, Translate(QStringLiteral("Drop image here or")));
 }
 
+void DropZone::setHovered(bool on)
+{
+    hovered_ = on;
+    update();
+}
+
 void DropZone::enterEvent(QEnterEvent* event)
 {
-    hovered_ = true;
-    update();
+    setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void DropZone::leaveEvent(QEvent* event)
 {
-    hovered_ = false;
-    update();
+    setHovered(false);
     QWidget::leaveEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/numeric.h"
 #include "ui/interface_scale.h"
+#include "ui/theme.h"
 #include "ui/theme_style.h"
 #include "ui/widgets/icons.h"
 
@@ -174,7 +175,11 @@ void Expander::paintEvent(QPaintEvent*)
     const UiPalette& palette = CurrentPalette();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = headerHovered_ || expanded_ ? palette.textStrong : palette.text;
+    // Under the mouse the mode's text colour of white; an open family's
+    // caption stands out.
+    const QColor color = headerHovered_ ? ThemedTextColor(QColor(Qt::white))
+                         : expanded_    ? palette.textStrong
+                                        : palette.text;
     p.setPen(color);
     p.setFont(font());
     const QRectF textRect = captionRect();

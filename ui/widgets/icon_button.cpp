@@ -72,7 +72,8 @@ void IconButton::paintEvent(QPaintEvent*)
 
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (hot || isDown()) {
-        QColor fill = fillOf(hoverFill_.value_or(QColor(255, 255, 255, 20)));
+        QColor fill = hoverFillOfMode_ ? hoverFillOfMode_->current()
+                                       : fillOf(hoverFill_.value_or(QColor(255, 255, 255, 20)));
         if (isDown())
             fill = fill.darker(115);
         p.setPen(Qt::NoPen);
@@ -86,9 +87,13 @@ void IconButton::paintEvent(QPaintEvent*)
 
     QColor color = iconColor_ ? textOf(*iconColor_) : palette.text;
     if (hot)
-        color = hoverColor_ ? textOf(*hoverColor_) : palette.textStrong;
+        color = hoverColorOfMode_ ? hoverColorOfMode_->current()
+                : hoverColor_     ? textOf(*hoverColor_)
+                                  : palette.textStrong;
     if (!isEnabled())
         color = palette.muted;
+    if (!hot)
+        p.setOpacity(restOpacity_);
 
     const qreal dpr = devicePixelRatioF();
     const QPixmap icon = RenderIcon(iconName_, color, shownIconSize(), dpr, strokeWidth_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <optional>
@@ -22,6 +24,11 @@ public:
     void setHoverColor(const QColor& color) { hoverColor_ = color; update(); }
     void setHoverFill(const QColor& color) { hoverFill_ = color; update(); }
     void setRestFill(const QColor& color) { restFill_ = color; update(); }
+    // Hover fill and icon colour chosen for each mode, drawn as given.
+    void setHoverFill(const ModeColor& fill) { hoverFillOfMode_ = fill; update(); }
+    void setHoverColor(const ModeColor& color) { hoverColorOfMode_ = color; update(); }
+    // Icon and caption at this opacity at rest, opaque under the mouse.
+    void setRestOpacity(qreal opacity) { restOpacity_ = opacity; update(); }
     // Colours given are designed for the dark theme and mapped for the
     // light one; a button whose caption sits on a fill of its own that is
     // the same in both themes draws them as given.
@@ -65,6 +72,9 @@ private:
     std::optional<QColor> hoverColor_;
     std::optional<QColor> hoverFill_;
     std::optional<QColor> restFill_;
+    std::optional<ModeColor> hoverFillOfMode_;
+    std::optional<ModeColor> hoverColorOfMode_;
+    qreal restOpacity_ = 1.0;
     int radius_ = 8;
     bool hovered_ = false;
     bool rightDown_ = false;

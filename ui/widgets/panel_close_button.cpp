@@ -27,7 +27,7 @@ void PanelCloseButton::paintEvent(QPaintEvent*)
     const double scale = height() / double(kDesignSide);
     if (hovered_) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xFF, 0, 0));
+        p.setBrush(hoverFill_);
         p.drawRoundedRect(QRectF(rect()), 6 * scale, 6 * scale);
     }
     const bool light = gThemeMode == ThemeMode::Light;
