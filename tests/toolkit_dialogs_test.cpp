@@ -313,10 +313,8 @@ TEST(ToolkitDialogs, AFolderEnteredAgainGetsItsColumnsBack)
     ASSERT_LT(shown.column(0), needed) << "the short name's column";
     // Back to the first folder, which the model holds already.
     shown.dialog.setDirectory(shown.folder_.path());
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-    ASSERT_EQ(shown.text(0, 0), longName);
-    EXPECT_GE(shown.column(0), needed);
+    EXPECT_TRUE(ProcessUntil([&] { return shown.text(0, 0) == longName && shown.column(0) >= needed; }))
+        << shown.column(0) << " for " << needed;
 }
 
 TEST(ToolkitDialogs, ANameLongerThanTheListLeavesItsSizeInSight)

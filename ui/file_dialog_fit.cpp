@@ -113,6 +113,13 @@ public:
         if (auto* model = dialog.findChild<QFileSystemModel*>())
             connect(model, &QFileSystemModel::directoryLoaded, this, [this] { refitSoon(true); });
         connect(&dialog, &QFileDialog::directoryEntered, this, [this] { refitSoon(true); });
+        // Rows of the folder shown that come after either refit its
+        // columns, but do not widen the dialog.
+        if (QAbstractItemModel* rows = list.model())
+            connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+                if (parent == list_.rootIndex())
+                    refitSoon(false);
+            });
     }
 
 protected:
