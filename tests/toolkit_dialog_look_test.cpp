@@ -8,6 +8,7 @@
 #include "ui/toolkit_dialogs.h"
 
 #include "event_loop.h"
+#include "scale_guard.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -48,16 +49,7 @@ int PixelsNear(const QImage& image, const QRect& area, const QColor& color)
     return count;
 }
 
-class ScaleGuard {
-public:
-    ScaleGuard() : saved_(pq::InterfaceScale()) {}
-    ~ScaleGuard() { pq::SetInterfaceScale(saved_); }
-    ScaleGuard(const ScaleGuard&) = delete;
-    ScaleGuard& operator=(const ScaleGuard&) = delete;
-
-private:
-    double saved_;
-};
+using pqtest::ScaleGuard;
 
 // The colour dialog opens over the main window, whose sheet gives number
 // boxes a field of their own: the arrows are drawn into it at every size.

@@ -9,6 +9,7 @@
 #include "ui/toolkit_translation.h"
 
 #include "event_loop.h"
+#include "scale_guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -58,16 +59,7 @@ bool HaveCatalogues()
 }
 constexpr char kNoCatalogues[] = "Qt's catalogues are missing: install qt6-translations-l10n (tools/install-deps.sh)";
 
-class ScaleGuard {
-public:
-    ScaleGuard() : saved_(pq::InterfaceScale()) {}
-    ~ScaleGuard() { pq::SetInterfaceScale(saved_); }
-    ScaleGuard(const ScaleGuard&) = delete;
-    ScaleGuard& operator=(const ScaleGuard&) = delete;
-
-private:
-    double saved_;
-};
+using pqtest::ScaleGuard;
 
 TEST(ToolkitTranslation, NamesTheCataloguesOfALanguageBestFirst)
 {
