@@ -291,6 +291,21 @@ TEST_F(DictionaryTest, CaptionsSetByCodeAreAdopted)
     EXPECT_EQ(panel.title->text(), QStringLiteral("Some text code wrote"));
 }
 
+// A hint code sets in the language shown (as the split view's does when
+// it turns) keeps showing, and its English comes back with English.
+TEST_F(DictionaryTest, AHintSetTranslatedByCodeKeepsItsEnglishKey)
+{
+    TestPanel panel;
+    panel.apply->setToolTip(QStringLiteral("Split view on"));
+    pq::TranslateComponent(panel.root.get());
+    ASSERT_EQ(panel.apply->toolTip(), Bracketed("Split view on"));
+    panel.apply->setToolTip(pq::TranslateHint(QStringLiteral("Split view off")));
+    pq::TranslateComponent(panel.root.get());
+    EXPECT_EQ(panel.apply->toolTip(), Bracketed("Split view off"));
+    pq::RevertComponent(panel.root.get());
+    EXPECT_EQ(panel.apply->toolTip(), QStringLiteral("Split view off"));
+}
+
 TEST_F(DictionaryTest, NothingHappensInEnglishOrAfterForgetting)
 {
     TestPanel panel;

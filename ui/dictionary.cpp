@@ -136,6 +136,16 @@ const char* ClassNameOf(const TranslatedItem& c)
 
 // The first two steps of one text: record it, or adopt a text code has set
 // since. Returns the record, the text to translate.
+// The English key of a text shown in the current language; the text
+// itself when it is no key's translation.
+QString EnglishOf(const QString& shown)
+{
+    for (auto entry = gTranslations.cbegin(); entry != gTranslations.cend(); ++entry)
+        if (entry.value() == shown)
+            return entry.key();
+    return shown;
+}
+
 QString RecordText(QHash<const void*, QString>& records, const TranslatedItem& c, int index, const QString& current)
 {
     const void* key = KeyOf(c);
@@ -148,7 +158,8 @@ QString RecordText(QHash<const void*, QString>& records, const TranslatedItem& c
         if (entry == gTranslations.constEnd() || current != *entry) {
             DebugLogFmt("  STALE [%d] %s: '%s' -> '%s'", index, ClassNameOf(c), qUtf8Printable(*record),
                         qUtf8Printable(current));
-            *record = current;
+            // Code that set a translation is recorded by its English.
+            *record = gTranslations.contains(current) ? current : EnglishOf(current);
         }
     }
     return *record;
