@@ -16,6 +16,7 @@
 #include "app/selector_panels.h"
 #include "app/tool_bar.h"
 #include "ui/interface_scale.h"
+#include "ui/later_siblings_above.h"
 #include "workspace/canvas_area.h"
 #include "workspace/document_actions.h"
 #include "workspace/print_window.h"
@@ -158,9 +159,11 @@ void MainWindow::wireBoxKeys()
             panels_->closeManualBrush();
     };
     infoBoxes_->donationBlocked = [this] { return !panels_->manualBrushPanel.isNull(); };
-    // Not under a panel over the backdrop: that panel takes its own Esc.
+    // Not under a panel over the backdrop, nor under a box or popup shown
+    // over it: those take their own Esc, or none.
     boxKeys.batchStart.isOpen = [this] {
-        return batch_->startPanel() && batch_->startPanel()->isVisible() && !panels_->backdropPanelOpen();
+        const QWidget* start = batch_->startPanel();
+        return start && start->isVisible() && !panels_->backdropPanelOpen() && !CoveredBySibling(start);
     };
     boxKeys.batchStart.escape = [this] { batch_->closeStartPanel(); };
     boxKeys.printWindow.isOpen = [this] { return printWindow_->isVisible(); };

@@ -380,6 +380,15 @@ TEST_F(WindowBatch, EscReachesTheStartPanelLast)
     EXPECT_TRUE(ProcessUntil([this] { return !window->panels().backdropPanelOpen(); }));
     EXPECT_TRUE(start->isVisible());
     EXPECT_EQ(batch().files(), files);
+    // A box with no Esc of its own over it holds Esc off the panel too.
+    pq::UpdateBox* update = window->infoBoxes().updateBox();
+    update->showVersions(QStringLiteral("9.0"), QStringLiteral("1.0"));
+    update->move(start->geometry().center() - update->rect().center());
+    ASSERT_TRUE(update->isVisible());
+    esc();
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_EQ(batch().files(), files);
+    update->hide();
     esc();
     EXPECT_FALSE(start->isVisible());
     EXPECT_TRUE(batch().files().isEmpty());

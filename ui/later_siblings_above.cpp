@@ -19,7 +19,26 @@ bool InLayout(const QLayout* layout, const QWidget* widget)
     return false;
 }
 
+bool Floating(const QWidget* parent, const QWidget* sibling)
+{
+    return !sibling->isWindow() && !(parent->layout() && InLayout(parent->layout(), sibling));
+}
+
 } // namespace
+
+bool CoveredBySibling(const QWidget* floating)
+{
+    const QWidget* parent = floating ? floating->parentWidget() : nullptr;
+    if (!parent || !floating->isVisible())
+        return false;
+    const QObjectList& order = parent->children();
+    for (qsizetype i = order.indexOf(const_cast<QWidget*>(floating)) + 1; i < order.size(); ++i) {
+        const auto* above = qobject_cast<const QWidget*>(order.at(i));
+        if (above && above->isVisible() && Floating(parent, above) && above->geometry().intersects(floating->geometry()))
+            return true;
+    }
+    return false;
+}
 
 LaterSiblingsAbove::LaterSiblingsAbove(QWidget* floating) : QObject(floating), floating_(floating)
 {
@@ -58,7 +77,7 @@ bool LaterSiblingsAbove::eventFilter(QObject* watched, QEvent* event)
 void LaterSiblingsAbove::liftAbove(QWidget* sibling)
 {
     QWidget* parent = floating_->parentWidget();
-    if (sibling->isWindow() || (parent->layout() && InLayout(parent->layout(), sibling)))
+    if (!Floating(parent, sibling))
         return;
     const QObjectList& order = parent->children();
     const qsizetype own = order.indexOf(floating_.data());

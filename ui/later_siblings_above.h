@@ -25,4 +25,7 @@ private:
     QPointer<QWidget> floating_;
 };
 
+// Whether a sibling shown over `floating` covers part of it.
+bool CoveredBySibling(const QWidget* floating);
+
 } // namespace pq
