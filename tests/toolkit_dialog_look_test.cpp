@@ -5,6 +5,7 @@
 #include "ui/program_style.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
+#include "ui/dialog_room.h"
 #include "ui/toolkit_dialogs.h"
 
 #include "event_loop.h"

@@ -5,6 +5,7 @@
 #include "ui/language_lists.h"
 #include "ui/theme.h"
 #include "ui/theme_style.h"
+#include "ui/dialog_room.h"
 #include "ui/toolkit_dialogs.h"
 #include "ui/toolkit_translation.h"
 
@@ -12,6 +13,7 @@
 #include "scale_guard.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -359,3 +361,31 @@ TEST(FileDialogScreenFit, EveryColumnShowsWholeOnAWideScreen)
 }
 
 } // namespace
+
+// A dialog the user took to another screen takes its room there, not on
+// its window's.
+TEST(FileDialogScreenFit, AShownDialogTakesTheRoomOfItsOwnScreen)
+{
+    QScreen* laptop = nullptr;
+    QScreen* qhd = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == QLatin1String("laptop"))
+            laptop = screen;
+        if (screen->name() == QLatin1String("qhd"))
+            qhd = screen;
+    }
+    if (!laptop || !qhd)
+        GTEST_SKIP() << "no screens of their own: run through ctest (tests/offscreen_screens.json)";
+    QWidget window;
+    window.setGeometry(laptop->availableGeometry().adjusted(50, 50, -50, -50));
+    window.show();
+    QDialog dialog(&window);
+    dialog.resize(400, 300);
+    EXPECT_TRUE(laptop->availableGeometry().contains(pq::DialogRoom(dialog))) << "before it shows";
+    dialog.show();
+    dialog.move(qhd->availableGeometry().center() - dialog.rect().center());
+    QApplication::processEvents();
+    const QRect room = pq::DialogRoom(dialog);
+    EXPECT_TRUE(qhd->availableGeometry().contains(room));
+    EXPECT_GT(room.width(), laptop->availableGeometry().width());
+}

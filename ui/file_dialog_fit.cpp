@@ -1,7 +1,7 @@
 #include "ui/file_dialog_fit.h"
 
 #include "ui/interface_scale.h"
-#include "ui/toolkit_dialogs.h"
+#include "ui/dialog_room.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

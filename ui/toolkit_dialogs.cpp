@@ -1,5 +1,6 @@
 #include "ui/toolkit_dialogs.h"
 
+#include "ui/dialog_room.h"
 #include "ui/event_failures.h"
 #include "ui/file_dialog_fit.h"
 #include "ui/interface_scale.h"
@@ -11,13 +12,12 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPalette>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTreeView>
@@ -36,16 +36,6 @@ namespace {
 
 // The toolkit's small icons at the interface scale.
 constexpr int kIconSize = 16;
-// Part of the screen's work area a dialog may take.
-constexpr double kScreenShare = 0.9;
-
-const QScreen* ScreenOf(const QDialog& dialog)
-{
-    if (const QWidget* parent = dialog.parentWidget())
-        return parent->screen();
-    return QGuiApplication::primaryScreen();
-}
-
 // A combo box of a dialog sized to its contents as wide as its longest
 // entry: the toolkit sizes it by whole-pixel text widths, which a scaled
 // style's padding can leave a pixel or two short.
@@ -147,17 +137,6 @@ void FitToolkitDialog(QDialog& dialog, QSize designSize)
     if (const QRect room = DialogRoom(dialog); !room.isEmpty())
         size = size.boundedTo(room.size());
     dialog.resize(size);
-}
-
-QRect DialogRoom(const QDialog& dialog)
-{
-    const QScreen* screen = ScreenOf(dialog);
-    if (!screen)
-        return {};
-    const QRect area = screen->availableGeometry();
-    QRect room(0, 0, int(area.width() * kScreenShare), int(area.height() * kScreenShare));
-    room.moveCenter(area.center());
-    return room;
 }
 
 void FitFileDialog(QFileDialog& dialog)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -25,10 +24,6 @@ inline constexpr QSize kFileDialogSize{720, 480};
 // as their entries. The lists its fields complete from show in the theme's
 // colours.
 void FitToolkitDialog(QDialog& dialog, QSize designSize = {});
-
-// The part of its screen's work area a dialog may take, around the
-// middle; empty without a screen.
-QRect DialogRoom(const QDialog& dialog);
 
 // A file dialog fitted as above at kFileDialogSize, whose list columns fit
 // every folder it lists (KeepFileListFitted).
