@@ -315,6 +315,27 @@ TEST_F(WindowHoverLooks, LabelsTakeTheHoverColourOfTheMode)
         }
         EXPECT_GT(Count(LabelShot(*browse, true), hover), 0);
         LabelShot(*browse, false);
+        // Every other label of the window: headings, slider captions and
+        // values, options, shortcuts, the zoom read-out.
+        int others = 0;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            const QString role = label->property("role").toString();
+            const QString name = label->objectName();
+            const bool other = role == QLatin1String("paramCaption") || role == QLatin1String("paramValue")
+                               || role == QLatin1String("option") || role == QLatin1String("menuShortcut")
+                               || name == QLatin1String("toolsHeading") || name == QLatin1String("zoomLabel");
+            if (!other || label->text().isEmpty() || !label->isEnabled())
+                continue;
+            SCOPED_TRACE(role.isEmpty() ? name.toStdString() : role.toStdString());
+            ++others;
+            label->resize(label->sizeHint());
+            EXPECT_GT(Count(LabelShot(*label, true), hover), 0);
+            // Values are white at rest in the dark.
+            if (role != QLatin1String("paramValue") || mode != pq::ThemeMode::Dark) {
+                EXPECT_EQ(Count(LabelShot(*label, false), hover), 0);
+            }
+        }
+        EXPECT_GE(others, 12) << "five sliders, their values, two options";
         Hover(*crop, true);
         EXPECT_GT(Count(Shot(*crop), hover), 0) << "a tool's caption";
         Hover(*crop, false);

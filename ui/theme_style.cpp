@@ -162,6 +162,10 @@ QLabel[role="menuEntry"]:hover { color: @labelHover; }
 #languagePopup QLabel { color: @text; background: transparent; border: none; }
 #languagePopup QLabel:hover { color: @labelHover; }
 QLabel[role="menuShortcut"] { color: @secondary; }
+QLabel[role="paramCaption"]:hover, QLabel[role="paramValue"]:hover, QLabel[role="option"]:hover,
+QLabel[role="menuShortcut"]:hover, #menuSection:hover, #toolsHeading:hover, #filtersHeading:hover,
+#parametersHeading:hover, #zoomLabel:hover { color: @labelHover; }
+QLabel[role="paramValue"]:disabled, QLabel[role="option"]:disabled { color: @muted; }
 
 QListWidget { background: transparent; border: none; outline: none; color: @text; }
 QListWidget::item { height: 30px; padding-left: 4px; border: none; }
