@@ -70,7 +70,7 @@ private:
 
 ScriptContextMenu::ScriptContextMenu(QPlainTextEdit* memo, QWidget* parent) : QWidget(parent), memo_(memo)
 {
-    setObjectName(QStringLiteral("CtxMenu"));
+    setObjectName(QStringLiteral("scriptContextMenu"));
     setGeometry(QRect(QPoint(0, 0), kDesignSize));
     hide();
     struct Entry {

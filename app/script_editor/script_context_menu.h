@@ -19,6 +19,8 @@ class ScriptContextMenuRow;
 // a row, which then does the row's edit. Built in design units; its
 // captions are English, translated with the editor's other captions.
 class ScriptContextMenu : public QWidget {
+    Q_OBJECT
+
 public:
     ScriptContextMenu(QPlainTextEdit* memo, QWidget* parent);
 

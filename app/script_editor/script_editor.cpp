@@ -228,7 +228,7 @@ QWidget* ScriptEditor::buildBottomBar()
     auto* statusStack = new QStackedLayout(statusBox);
     statusStack->setStackingMode(QStackedLayout::StackAll);
     status_ = new QLabel(statusBox);
-    status_->setObjectName(QStringLiteral("LblStatus"));
+    status_->setObjectName(QStringLiteral("statusLine"));
     status_->setAlignment(Qt::AlignCenter);
     // The row gives it its width: a long status wraps, and ends in an
     // ellipsis only past the lines it has (showStatusText), rather than
@@ -381,7 +381,7 @@ void ScriptEditor::colorStatus()
 {
     // The line's colour, not its tip's.
     status_->setStyleSheet(
-        QStringLiteral("#LblStatus { color: %1; }").arg(StatusColor(statusTone_, gThemeMode == ThemeMode::Light)));
+        QStringLiteral("#statusLine { color: %1; }").arg(StatusColor(statusTone_, gThemeMode == ThemeMode::Light)));
 }
 
 void ScriptEditor::setIdleControls()

@@ -21,8 +21,9 @@ public:
     void setIconPixelSize(int size);
     int iconPixelSize() const { return iconSize_; }
     void setIconColor(const QColor& color) { iconColor_ = color; update(); }
-    void setHoverColor(const QColor& color) { hoverColor_ = color; update(); }
-    void setHoverFill(const QColor& color) { hoverFill_ = color; update(); }
+    // The last colour set for hover wins, mapped or given per mode.
+    void setHoverColor(const QColor& color) { hoverColor_ = color; hoverColorOfMode_.reset(); update(); }
+    void setHoverFill(const QColor& color) { hoverFill_ = color; hoverFillOfMode_.reset(); update(); }
     void setRestFill(const QColor& color) { restFill_ = color; update(); }
     // Hover fill and icon colour chosen for each mode, drawn as given.
     void setHoverFill(const ModeColor& fill) { hoverFillOfMode_ = fill; update(); }
