@@ -279,9 +279,8 @@ TEST(ToolkitDialogs, ColumnsFollowTheListsWidth)
         const int before = shown.list->viewport()->width();
         shown.dialog.resize(shown.dialog.width() - narrower, shown.dialog.height());
         ASSERT_TRUE(ProcessUntil([&] { return shown.list->viewport()->width() < before; }));
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-        EXPECT_EQ(shown.columnsWidth(), shown.list->viewport()->width()) << narrower;
+        EXPECT_TRUE(ProcessUntil([&] { return shown.columnsWidth() == shown.list->viewport()->width(); }))
+            << narrower << ": " << shown.columnsWidth() << " for " << shown.list->viewport()->width();
         shown.expectWholeColumns();
     }
 }
@@ -349,10 +348,9 @@ TEST(FileDialogScreenFit, EveryColumnShowsWholeOnAWideScreen)
         const ListedFolder shown({QStringLiteral("Отпуск на море 2024 - вид с балкона на закат.jpg"),
                                   QStringLiteral("Sommerurlaub an der Nordsee - Tag 1 - Abend.png"), QStringLiteral("a.webp")},
                                  &window);
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
         const int designed = pq::Units(pq::kFileDialogSize.width());
-        EXPECT_GT(shown.dialog.width(), designed) << "grew for its columns";
+        EXPECT_TRUE(ProcessUntil([&] { return shown.dialog.width() > designed; })) << "grew for its columns";
+        QApplication::processEvents();
         EXPECT_TRUE(pq::DialogRoom(shown.dialog).contains(shown.dialog.geometry()));
         shown.expectWholeColumns();
         EXPECT_LE(shown.columnsWidth(), shown.list->viewport()->width()) << "every column in sight";
