@@ -101,7 +101,8 @@ void WidenForColumns(QFileDialog& dialog, const QTreeView& list)
 // asked: a folder's listing, a return to a folder, a change of width.
 class FileListKeeper : public QObject {
 public:
-    FileListKeeper(QFileDialog& dialog, QTreeView& list) : QObject(&dialog), dialog_(dialog), list_(list)
+    FileListKeeper(QFileDialog& dialog, QTreeView& list)
+        : QObject(&dialog), dialog_(dialog), list_(list), viewport_(list.viewport())
     {
         refit_.setSingleShot(true);
         refit_.setInterval(0);
@@ -113,13 +114,10 @@ public:
         if (auto* model = dialog.findChild<QFileSystemModel*>())
             connect(model, &QFileSystemModel::directoryLoaded, this, [this] { refitSoon(true); });
         connect(&dialog, &QFileDialog::directoryEntered, this, [this] { refitSoon(true); });
-        // Rows of the folder shown that come after either refit its
-        // columns, but do not widen the dialog.
+        // Rows that come after either refit the columns, but do not widen
+        // the dialog. Nothing here touches the list, which may be going.
         if (QAbstractItemModel* rows = list.model())
-            connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
-                if (parent == list_.rootIndex())
-                    refitSoon(false);
-            });
+            connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { refitSoon(false); });
     }
 
 protected:
@@ -129,7 +127,7 @@ protected:
             FitSidebar(dialog_);
             FitFileColumns(list_);
             refitSoon(true);
-        } else if (watched == list_.viewport() && event->type() == QEvent::Resize) {
+        } else if (watched == viewport_ && event->type() == QEvent::Resize) {
             refitSoon(false);
         }
         return false;
@@ -152,6 +150,8 @@ private:
 
     QFileDialog& dialog_;
     QTreeView& list_;
+    // Compared only: the dialog's events come while its list is going.
+    const QObject* const viewport_;
     QTimer refit_;
     bool widen_ = false;
 };

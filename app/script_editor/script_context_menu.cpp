@@ -76,20 +76,20 @@ ScriptContextMenu::ScriptContextMenu(QPlainTextEdit* memo, QWidget* parent) : QW
     struct Entry {
         const char* name;
         const char* caption;
-        void (QPlainTextEdit::*edit)();
+        void (*edit)(QPlainTextEdit*);
     };
     static constexpr Entry kEntries[kRowCount] = {
-        {"cutRow", "Cut", &QPlainTextEdit::cut},
-        {"copyRow", "Copy", &QPlainTextEdit::copy},
-        {"pasteRow", "Paste", &QPlainTextEdit::paste},
-        {"selectAllRow", "Select all", &QPlainTextEdit::selectAll},
+        {"cutRow", "Cut", [](QPlainTextEdit* text) { text->cut(); }},
+        {"copyRow", "Copy", [](QPlainTextEdit* text) { text->copy(); }},
+        {"pasteRow", "Paste", [](QPlainTextEdit* text) { text->paste(); }},
+        {"selectAllRow", "Select all", [](QPlainTextEdit* text) { text->selectAll(); }},
     };
     for (int i = 0; i < kRowCount; ++i) {
         const Entry entry = kEntries[i];
         auto* row = new ScriptContextMenuRow(QString::fromLatin1(entry.caption),
                                              [this, entry] {
                                                  hide();
-                                                 (memo_->*entry.edit)();
+                                                 entry.edit(memo_);
                                              },
                                              this);
         row->setObjectName(QString::fromLatin1(entry.name));
