@@ -134,8 +134,6 @@ const char* ClassNameOf(const TranslatedItem& c)
     return "QListWidgetItem";
 }
 
-// The first two steps of one text: record it, or adopt a text code has set
-// since. Returns the record, the text to translate.
 // The English key of a text shown in the current language; the text
 // itself when it is no key's translation.
 QString EnglishOf(const QString& shown)
@@ -146,6 +144,8 @@ QString EnglishOf(const QString& shown)
     return shown;
 }
 
+// The first two steps of one text: record it, or adopt a text code has set
+// since. Returns the record, the text to translate.
 QString RecordText(QHash<const void*, QString>& records, const TranslatedItem& c, int index, const QString& current)
 {
     const void* key = KeyOf(c);
