@@ -169,9 +169,12 @@ bool ShortcutFilter::eventFilter(QObject* watched, QEvent* event)
     // A press reaches this filter once per widget it propagates to: it is
     // taken at its first receiver, the focused control (or the window),
     // or, for a control that takes its keys first, at the next one up.
+    // While another window holds the focus (or none does, as just after
+    // one closes), the system hands keys to this window's own focused
+    // control, as it would to an active window.
     QWidget* focus = QApplication::focusWidget();
     if (!focus || focus->window() != &window_)
-        focus = &window_;
+        focus = window_.focusWidget() ? window_.focusWidget() : &window_;
     const bool controlFirst = focus != &window_ && focus->property(kTakesKeysFirst).toBool();
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::ShortcutOverride) {

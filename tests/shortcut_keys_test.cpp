@@ -5,7 +5,9 @@
 #include "app/box_keys.h"
 #include "app/donation_box.h"
 #include "app/info_boxes.h"
+#include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/menu_keys.h"
 #include "app/title_bar.h"
 #include "app/tool_bar.h"
 #include "engine/runtime/effect_runtime.h"
@@ -21,6 +23,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -228,6 +231,30 @@ TEST_F(Keys, TheTextBoxGetsItsKeysFirst)
     press(Qt::Key_Return);
     press(Qt::Key_Escape);
     EXPECT_EQ(text, (QStringList{QStringLiteral("commit"), QStringLiteral("cancel")})) << "keys the box leaves";
+}
+
+// Just after another window closes, the keys reach the window's own
+// focused control before the window is active again: the open menu still
+// takes the arrows rather than that control.
+TEST_F(Keys, TheOpenMenuTakesTheArrowsWhileAnotherWindowHoldsTheFocus)
+{
+    auto* list = new QListWidget(window.get());
+    list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    list->setCurrentRow(0);
+    list->show();
+    list->setFocus();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::focusWidget() == list; }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_EQ(window->focusWidget(), list);
+    window->commands().run(QStringLiteral("menu"));
+    ASSERT_TRUE(window->mainMenu().isVisible());
+    QLabel* first = window->menuKeys().selectedEntry();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_NE(window->menuKeys().selectedEntry(), first);
+    EXPECT_EQ(list->currentRow(), 0) << "the list kept its row";
 }
 
 TEST_F(Keys, SwapTwiceRestoresThePair)
