@@ -1,6 +1,9 @@
 #include "caption_fit_scenes.h"
 
+#include "event_loop.h"
+
 #include "app/batch_mode.h"
+#include "app/document_panels.h"
 #include "app/donation_box.h"
 #include "app/editing_tools.h"
 #include "app/info_boxes.h"
@@ -534,6 +537,12 @@ std::vector<Scene> SweepScenes(SceneState& state)
          [w] { w->panels().closeOverlay(); }},
         {QStringLiteral("combine panel"),
          [w, main] {
+             // The panel opens once the panel and work earlier scenes left
+             // have gone.
+             testloop::ProcessUntil([w] {
+                 const auto& busy = w->documentPanels().busy;
+                 return !w->panels().backdropPanelOpen() && !(busy && busy());
+             });
              w->commands().run(QStringLiteral("combine"));
              return main;
          },
